@@ -1,0 +1,757 @@
+#include "platform/db/query.h"
+
+#include "platform/db/database_error.h"
+#include "platform/db/pg_types.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace tarvokin::db {
+namespace {
+
+std::string quoteIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string quoted(std::string_view name)
+{
+    return "\"" + std::string(name) + "\"";
+}
+
+const Value& nullValue()
+{
+    static const Value null;
+    return null;
+}
+
+} // namespace
+
+Query::Query(Connection& connection, std::string name, std::string_view sql)
+    : connection_(&connection), name_(std::move(name))
+{
+    setSql(sql);
+}
+
+Query::~Query()
+{
+    masterSubscription_.reset();
+    try {
+        notify(QueryEvent::Type::Destroyed);
+    } catch (...) {
+        // Followers only drop references here; a failure among them changes nothing for us.
+    }
+}
+
+void Query::fail(const std::string& message) const
+{
+    throw DatabaseError(name_ + ": " + message);
+}
+
+void Query::requireOpen() const
+{
+    if (state_ == State::Closed)
+        fail("the query is not open");
+}
+
+int Query::fieldIndex(std::string_view name) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (sameName(fields_[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int Query::requireField(std::string_view name) const
+{
+    int index = fieldIndex(name);
+    if (index < 0)
+        fail("no field " + quoted(name));
+    return index;
+}
+
+void Query::setConnection(Connection& connection)
+{
+    close();
+    connection_ = &connection;
+}
+
+void Query::setSql(std::string_view sql)
+{
+    close();
+    sql_ = NamedSql(sql);
+    params_.reset(sql_.names());
+}
+
+Parameter& Query::param(std::string_view name)
+{
+    return params_.get(name, name_);
+}
+
+void Query::setFields(std::vector<FieldDef> fields)
+{
+    close();
+    declared_ = std::move(fields);
+    fields_ = declared_;
+}
+
+void Query::addField(FieldDef field)
+{
+    close();
+    declared_.push_back(std::move(field));
+    fields_ = declared_;
+}
+
+void Query::setMaster(Query& master, std::vector<std::string> masterFields,
+                      std::vector<std::string> detailFields)
+{
+    if (&master == this)
+        fail("a query cannot be its own master");
+    if (!detailFields.empty() && detailFields.size() != masterFields.size())
+        fail("master and detail field lists differ in length");
+    clearMaster();
+    master_ = &master;
+    masterFields_ = std::move(masterFields);
+    detailFields_ = std::move(detailFields);
+    masterSubscription_ = master.subscribe([this](const QueryEvent& event) { onMasterEvent(event); });
+    rerunForMaster();
+}
+
+void Query::clearMaster()
+{
+    masterSubscription_.reset();
+    master_ = nullptr;
+    masterFields_.clear();
+    detailFields_.clear();
+    lastMasterValues_.clear();
+}
+
+std::vector<Value> Query::masterKeyValues() const
+{
+    std::vector<Value> values;
+    const bool onRow = master_ && master_->isOpen() && master_->currentRow() >= 0;
+    for (const std::string& field : masterFields_)
+        values.push_back(onRow ? master_->value(field) : Value());
+    return values;
+}
+
+void Query::bindMasterValues()
+{
+    std::vector<Value> values = masterKeyValues();
+    for (size_t i = 0; i < masterFields_.size(); ++i) {
+        Parameter& parameter = param(masterFields_[i]);
+        parameter.setValue(values[i]);
+        if (values[i].isNull()) {
+            int index = master_->isOpen() ? master_->fieldIndex(masterFields_[i]) : -1;
+            if (index >= 0)
+                parameter.setKind(master_->field(index).kind);
+        }
+    }
+    lastMasterValues_ = std::move(values);
+}
+
+Query::Fetched Query::fetch()
+{
+    if (master_)
+        bindMasterValues();
+    BoundValues bound;
+    try {
+        bound = params_.bind();
+    } catch (const DatabaseError& e) {
+        fail(e.what());
+    }
+    Result result;
+    {
+        Connection::Lease lease = connection_->acquire();
+        result = lease->execute(sql_.text(), bound);
+    }
+
+    Fetched fetched;
+    std::vector<int> columns;
+    if (declared_.empty()) {
+        for (int c = 0; c < result.columns(); ++c) {
+            fetched.fields.push_back({std::string(result.columnName(c)), pgtype::inferredKind(result.columnType(c))});
+            columns.push_back(c);
+        }
+    } else {
+        for (const FieldDef& field : declared_) {
+            int column = 0;
+            while (column < result.columns() && !sameName(result.columnName(column), field.name))
+                ++column;
+            if (column == result.columns())
+                fail("declared field " + quoted(field.name) + " is missing from the result");
+            if (!pgtype::accepts(field.kind, result.columnType(column)))
+                fail("field " + quoted(field.name) + " is declared as " + std::string(kindName(field.kind)) +
+                     " but the result delivers " + pgtype::typeName(result.columnType(column)));
+            columns.push_back(column);
+        }
+        fetched.fields = declared_;
+    }
+
+    fetched.rows.reserve(static_cast<size_t>(result.rows()));
+    for (int r = 0; r < result.rows(); ++r) {
+        Row row;
+        row.reserve(columns.size());
+        for (size_t f = 0; f < columns.size(); ++f) {
+            const int c = columns[f];
+            if (result.isNull(r, c)) {
+                row.emplace_back();
+                continue;
+            }
+            try {
+                row.push_back(pgtype::decode(fetched.fields[f].kind, result.columnType(c), result.text(r, c)));
+            } catch (const DatabaseError& e) {
+                fail("field " + quoted(fetched.fields[f].name) + ": " + e.what());
+            }
+        }
+        fetched.rows.push_back(std::move(row));
+    }
+    return fetched;
+}
+
+void Query::takeRows(Fetched fetched)
+{
+    fields_ = std::move(fetched.fields);
+    rows_ = std::move(fetched.rows);
+    state_ = State::Browse;
+    original_.clear();
+    assigned_.clear();
+    current_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+void Query::open()
+{
+    if (isOpen())
+        return;
+    takeRows(fetch());
+    notify(QueryEvent::Type::Opened);
+}
+
+void Query::close()
+{
+    if (!isOpen())
+        return;
+    state_ = State::Closed;
+    rows_.clear();
+    fields_ = declared_;
+    original_.clear();
+    assigned_.clear();
+    current_ = -1;
+    bof_ = eof_ = true;
+    notify(QueryEvent::Type::Closed);
+}
+
+void Query::refresh()
+{
+    requireOpen();
+    postPending();
+    std::vector<std::pair<std::string, Value>> key;
+    if (current_ >= 0)
+        for (const std::string& name : keyFields_)
+            if (int index = fieldIndex(name); index >= 0)
+                key.emplace_back(name, rows_[static_cast<size_t>(current_)][static_cast<size_t>(index)]);
+    const int position = current_;
+
+    takeRows(fetch());
+
+    int target = -1;
+    if (!key.empty() && key.size() == keyFields_.size()) {
+        std::vector<int> columns;
+        for (const auto& [name, value] : key)
+            columns.push_back(fieldIndex(name));
+        for (size_t r = 0; r < rows_.size() && target < 0; ++r) {
+            bool same = true;
+            for (size_t k = 0; k < key.size() && same; ++k)
+                same = columns[k] >= 0 && rows_[r][static_cast<size_t>(columns[k])] == key[k].second;
+            if (same)
+                target = static_cast<int>(r);
+        }
+    }
+    if (target < 0 && !rows_.empty())
+        target = std::clamp(position, 0, static_cast<int>(rows_.size()) - 1);
+    current_ = target;
+    bof_ = eof_ = rows_.empty();
+    notify(QueryEvent::Type::Refreshed);
+}
+
+void Query::rerunForMaster()
+{
+    if (!isOpen())
+        return;
+    const bool wasEditing = isEditing();
+    takeRows(fetch());
+    notify(QueryEvent::Type::Refreshed);
+    if (wasEditing)
+        notify(QueryEvent::Type::StateChanged);
+}
+
+void Query::onMasterEvent(const QueryEvent& event)
+{
+    switch (event.type) {
+    case QueryEvent::Type::Destroyed:
+        master_ = nullptr;
+        masterSubscription_.reset();
+        break;
+    case QueryEvent::Type::Opened:
+    case QueryEvent::Type::Closed:
+    case QueryEvent::Type::Refreshed:
+    case QueryEvent::Type::CurrentRowChanged:
+        rerunForMaster();
+        break;
+    case QueryEvent::Type::RowChanged:
+    case QueryEvent::Type::StateChanged:
+        // A post may have changed the key of the master's current row; typing does not count.
+        if (isOpen() && master_->state() == State::Browse && masterKeyValues() != lastMasterValues_)
+            rerunForMaster();
+        break;
+    default:
+        break;
+    }
+}
+
+void Query::setCurrent(int row, bool bof, bool eof)
+{
+    bof_ = bof;
+    eof_ = eof;
+    if (row != current_) {
+        current_ = row;
+        notify(QueryEvent::Type::CurrentRowChanged, row);
+    }
+}
+
+void Query::first()
+{
+    requireOpen();
+    postPending();
+    setCurrent(rows_.empty() ? -1 : 0, true, rows_.empty());
+}
+
+void Query::next()
+{
+    requireOpen();
+    postPending();
+    if (current_ + 1 < recordCount())
+        setCurrent(current_ + 1, false, false);
+    else
+        setCurrent(current_, rows_.empty(), true);
+}
+
+void Query::prior()
+{
+    requireOpen();
+    postPending();
+    if (current_ > 0)
+        setCurrent(current_ - 1, false, false);
+    else
+        setCurrent(current_, true, rows_.empty());
+}
+
+void Query::last()
+{
+    requireOpen();
+    postPending();
+    setCurrent(recordCount() - 1, rows_.empty(), true);
+}
+
+void Query::moveTo(int row)
+{
+    requireOpen();
+    if (row < 0 || row >= recordCount())
+        fail("row " + std::to_string(row) + " is out of range (" + std::to_string(recordCount()) + " rows)");
+    postPending();
+    setCurrent(row, false, false);
+}
+
+bool Query::locate(const std::vector<std::pair<std::string, Value>>& match)
+{
+    requireOpen();
+    postPending();
+    std::vector<std::pair<int, Value>> wanted;
+    for (const auto& [name, value] : match) {
+        int index = requireField(name);
+        try {
+            wanted.emplace_back(index, value.convertedTo(fields_[static_cast<size_t>(index)].kind));
+        } catch (const DatabaseError& e) {
+            fail("field " + quoted(name) + ": " + e.what());
+        }
+    }
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        bool same = true;
+        for (const auto& [index, value] : wanted)
+            same = same && rows_[r][static_cast<size_t>(index)] == value;
+        if (same) {
+            setCurrent(static_cast<int>(r), false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+const Value& Query::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount())
+        fail("no value at row " + std::to_string(row) + ", column " + std::to_string(column));
+    return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+const Value& Query::value(std::string_view field) const
+{
+    requireOpen();
+    const int index = requireField(field);
+    if (current_ < 0)
+        return nullValue();
+    return rows_[static_cast<size_t>(current_)][static_cast<size_t>(index)];
+}
+
+template <typename F>
+auto Query::reading(std::string_view field, F read) const
+{
+    const Value& v = value(field);
+    try {
+        return read(v);
+    } catch (const DatabaseError& e) {
+        fail("field " + quoted(field) + ": " + e.what());
+    }
+}
+
+std::string Query::asString(std::string_view field) const
+{
+    return reading(field, [](const Value& v) { return v.toString(); });
+}
+
+std::int32_t Query::asInt(std::string_view field) const
+{
+    return reading(field, [](const Value& v) { return v.toInt(); });
+}
+
+bool Query::asBool(std::string_view field) const
+{
+    return reading(field, [](const Value& v) { return v.toBool(); });
+}
+
+double Query::asDouble(std::string_view field) const
+{
+    return reading(field, [](const Value& v) { return v.toDouble(); });
+}
+
+Date Query::asDate(std::string_view field) const
+{
+    return reading(field, [](const Value& v) { return v.toDate(); });
+}
+
+DateTime Query::asDateTime(std::string_view field) const
+{
+    return reading(field, [](const Value& v) { return v.toDateTime(); });
+}
+
+Bytes Query::asBytes(std::string_view field) const
+{
+    return reading(field, [](const Value& v) { return v.toBytes(); });
+}
+
+void Query::setValue(std::string_view field, Value value)
+{
+    requireOpen();
+    if (!isEditing())
+        fail("not in edit or insert mode");
+    const size_t index = static_cast<size_t>(requireField(field));
+    if (fields_[index].readOnly)
+        fail("field " + quoted(field) + " is read-only");
+    Value held;
+    try {
+        held = value.convertedTo(fields_[index].kind);
+    } catch (const DatabaseError& e) {
+        fail("field " + quoted(field) + ": " + e.what());
+    }
+    rows_[static_cast<size_t>(current_)][index] = std::move(held);
+    if (state_ == State::Insert)
+        assigned_[index] = true;
+    notify(QueryEvent::Type::RowChanged, current_);
+}
+
+void Query::append()
+{
+    requireOpen();
+    postPending();
+    addRow(recordCount());
+}
+
+void Query::insert()
+{
+    requireOpen();
+    postPending();
+    addRow(std::max(current_, 0));
+}
+
+void Query::addRow(int at)
+{
+    Row row(fields_.size());
+    std::vector<bool> assigned(fields_.size(), false);
+    if (master_ && master_->isOpen() && master_->currentRow() >= 0) {
+        for (size_t i = 0; i < masterFields_.size(); ++i) {
+            const std::string& target = detailFields_.empty() ? masterFields_[i] : detailFields_[i];
+            const size_t index = static_cast<size_t>(requireField(target));
+            try {
+                row[index] = master_->value(masterFields_[i]).convertedTo(fields_[index].kind);
+            } catch (const DatabaseError& e) {
+                fail("field " + quoted(target) + ": " + e.what());
+            }
+            assigned[index] = true;
+        }
+    }
+    rows_.insert(rows_.begin() + at, std::move(row));
+    assigned_ = std::move(assigned);
+    original_.clear();
+    state_ = State::Insert;
+    beforeInsert_ = current_;
+    current_ = at;
+    bof_ = eof_ = false;
+    notify(QueryEvent::Type::RowInserted, at);
+    notify(QueryEvent::Type::CurrentRowChanged, at);
+    notify(QueryEvent::Type::StateChanged);
+}
+
+void Query::edit()
+{
+    requireOpen();
+    if (isEditing())
+        return;
+    if (rows_.empty()) {
+        append();
+        return;
+    }
+    original_ = rows_[static_cast<size_t>(current_)];
+    state_ = State::Edit;
+    notify(QueryEvent::Type::StateChanged);
+}
+
+std::vector<int> Query::keyColumns() const
+{
+    if (keyFields_.empty())
+        fail("no key fields are set for " + updateTable_);
+    std::vector<int> columns;
+    for (const std::string& name : keyFields_)
+        columns.push_back(requireField(name));
+    return columns;
+}
+
+Result Query::writeOne(const std::string& sql, const BoundValues& bound, std::string_view verb)
+{
+    Connection::Lease lease = connection_->acquire();
+    Session& session = lease.session();
+    // Inside a transaction of the caller's, a savepoint keeps a refused write from ending it.
+    const bool own = !session.inTransaction();
+    session.execute(own ? "BEGIN" : "SAVEPOINT tarvokin_write");
+    try {
+        Result result = session.execute(sql, bound);
+        const int rows = result.rowsAffected();
+        if (rows == 0)
+            fail("the row to " + std::string(verb) + " is no longer in " + updateTable_);
+        if (rows > 1)
+            fail("the key of " + updateTable_ + " matches " + std::to_string(rows) + " rows; nothing was written");
+        session.execute(own ? "COMMIT" : "RELEASE SAVEPOINT tarvokin_write");
+        return result;
+    } catch (...) {
+        if (own) {
+            session.rollbackQuietly();
+        } else {
+            try {
+                session.execute("ROLLBACK TO SAVEPOINT tarvokin_write");
+                session.execute("RELEASE SAVEPOINT tarvokin_write");
+            } catch (const DatabaseError&) {
+                // The caller's transaction is lost already; its own statements will say so.
+            }
+        }
+        throw;
+    }
+}
+
+std::string Query::keyCondition(const Row& row, BoundValues& bound) const
+{
+    std::string where;
+    for (int column : keyColumns()) {
+        const FieldDef& field = fields_[static_cast<size_t>(column)];
+        const Value& value = row[static_cast<size_t>(column)];
+        if (!where.empty())
+            where += " AND ";
+        if (value.isNull()) {
+            where += quoteIdentifier(field.name) + " IS NULL";
+        } else {
+            bound.add(value, field.kind);
+            where += quoteIdentifier(field.name) + " = $" + std::to_string(bound.count());
+        }
+    }
+    return where;
+}
+
+void Query::post()
+{
+    requireOpen();
+    if (!isEditing())
+        return;
+    Row& row = rows_[static_cast<size_t>(current_)];
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].required && !fields_[i].readOnly && row[i].isNull())
+            fail("field " + quoted(fields_[i].name) + " must have a value");
+
+    BoundValues bound;
+    Result returned;
+    if (state_ == State::Insert) {
+        if (updateTable_.empty())
+            fail("no update table is set");
+        std::string columns, values;
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (!assigned_[i] || fields_[i].readOnly)
+                continue;
+            bound.add(row[i], fields_[i].kind);
+            columns += (columns.empty() ? "" : ", ") + quoteIdentifier(fields_[i].name);
+            values += (values.empty() ? "$" : ", $") + std::to_string(bound.count());
+        }
+        const std::string sql = "INSERT INTO " + updateTable_ +
+                                (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")") +
+                                " RETURNING *";
+        Connection::Lease lease = connection_->acquire();
+        returned = lease->execute(sql, bound);
+    } else {
+        std::string assignments;
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (fields_[i].readOnly || row[i] == original_[i])
+                continue;
+            bound.add(row[i], fields_[i].kind);
+            assignments += (assignments.empty() ? "" : ", ") + quoteIdentifier(fields_[i].name) + " = $" +
+                           std::to_string(bound.count());
+        }
+        if (!assignments.empty()) {
+            if (updateTable_.empty())
+                fail("no update table is set");
+            const std::string where = keyCondition(original_, bound);
+            returned = writeOne("UPDATE " + updateTable_ + " SET " + assignments + " WHERE " + where + " RETURNING *",
+                                bound, "update");
+        }
+    }
+    if (returned && returned.rows() == 1)
+        takeReturned(returned, row);
+    state_ = State::Browse;
+    original_.clear();
+    assigned_.clear();
+    notify(QueryEvent::Type::RowChanged, current_);
+    notify(QueryEvent::Type::StateChanged);
+}
+
+void Query::takeReturned(const Result& returned, Row& row)
+{
+    for (int c = 0; c < returned.columns(); ++c) {
+        const int index = fieldIndex(returned.columnName(c));
+        if (index < 0)
+            continue;
+        const FieldDef& field = fields_[static_cast<size_t>(index)];
+        if (returned.isNull(0, c)) {
+            row[static_cast<size_t>(index)] = Value();
+            continue;
+        }
+        try {
+            row[static_cast<size_t>(index)] = pgtype::decode(field.kind, returned.columnType(c), returned.text(0, c));
+        } catch (const DatabaseError&) {
+            // The row is written; a column that reads back as another kind keeps the value sent.
+        }
+    }
+}
+
+void Query::cancel()
+{
+    if (state_ == State::Edit) {
+        rows_[static_cast<size_t>(current_)] = std::move(original_);
+        original_.clear();
+        state_ = State::Browse;
+        notify(QueryEvent::Type::RowChanged, current_);
+        notify(QueryEvent::Type::StateChanged);
+    } else if (state_ == State::Insert) {
+        const int at = current_;
+        rows_.erase(rows_.begin() + at);
+        assigned_.clear();
+        state_ = State::Browse;
+        current_ = rows_.empty() ? -1 : std::clamp(beforeInsert_, 0, recordCount() - 1);
+        bof_ = eof_ = rows_.empty();
+        notify(QueryEvent::Type::RowRemoved, at);
+        notify(QueryEvent::Type::CurrentRowChanged, current_);
+        notify(QueryEvent::Type::StateChanged);
+    }
+}
+
+void Query::remove()
+{
+    requireOpen();
+    if (state_ == State::Insert) {
+        cancel();
+        return;
+    }
+    if (current_ < 0)
+        fail("there is no row to delete");
+    if (updateTable_.empty())
+        fail("no update table is set");
+    const Row& keySource = state_ == State::Edit ? original_ : rows_[static_cast<size_t>(current_)];
+    BoundValues bound;
+    const std::string where = keyCondition(keySource, bound);
+    writeOne("DELETE FROM " + updateTable_ + " WHERE " + where, bound, "delete");
+
+    const int at = current_;
+    const bool wasEditing = state_ == State::Edit;
+    rows_.erase(rows_.begin() + at);
+    original_.clear();
+    state_ = State::Browse;
+    current_ = rows_.empty() ? -1 : std::min(at, recordCount() - 1);
+    bof_ = eof_ = rows_.empty();
+    notify(QueryEvent::Type::RowRemoved, at);
+    notify(QueryEvent::Type::CurrentRowChanged, current_);
+    if (wasEditing)
+        notify(QueryEvent::Type::StateChanged);
+}
+
+void Query::postPending()
+{
+    if (isEditing())
+        post();
+}
+
+Subscription Query::subscribe(std::function<void(const QueryEvent&)> observer)
+{
+    auto entry = std::make_shared<Observer>(Observer{std::move(observer)});
+    observers_->push_back(entry);
+    std::weak_ptr<Observers> list = observers_;
+    return Subscription([list, entry] {
+        entry->active = false;
+        if (auto observers = list.lock())
+            observers->erase(std::remove(observers->begin(), observers->end(), entry), observers->end());
+    });
+}
+
+void Query::notify(QueryEvent::Type type, int row)
+{
+    // Every follower hears every event even when one of them fails; the first failure is raised
+    // afterwards, so a detail's failed re-run still reaches the caller.
+    const Observers snapshot = *observers_;
+    std::exception_ptr failure;
+    for (const auto& entry : snapshot) {
+        if (!entry->active)
+            continue;
+        try {
+            entry->callback(QueryEvent{type, row});
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace tarvokin::db

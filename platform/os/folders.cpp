@@ -1,0 +1,26 @@
+#include "platform/os/folders.h"
+
+#include <cstdlib>
+
+namespace tarvokin::os {
+
+std::filesystem::path roamingAppDataFolder(const FolderSettings &settings)
+{
+    if (!settings.roaming.empty())
+        return settings.roaming;
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return xdg;
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share";
+    return {};
+}
+
+std::filesystem::path commonAppDataFolder(const FolderSettings &settings)
+{
+    std::filesystem::path folder = settings.common.empty() ? std::filesystem::path("/var/tmp/tarvokin")
+                                                           : std::filesystem::path(settings.common);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace tarvokin::os

@@ -1,0 +1,108 @@
+// Configuration, folders and the SHA-256 digest.
+#include "platform/crypto/sha256.h"
+#include "platform/os/config.h"
+#include "platform/os/folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace tarvokin;
+
+namespace {
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = std::getenv(name))
+            old_ = old, hadOld_ = true;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { hadOld_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char *name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+} // namespace
+
+TEST(Sha256, digests_utf8_text_as_lowercase_hex)
+{
+    struct Case {
+        std::string text, hex;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"demo", "2a97516c354b68848cdbd8f54a226a0a55b21ed138e207ad6c5cbb9c00aa5aea"},
+        {"parolă", "6dcf62a2bd7eb90cf724ffdf5279d2be3df6b159f80f7d080c5448131195bc0d"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(crypto::sha256Hex(c.text), c.hex) << c.text;
+}
+
+TEST(Config, reads_sections_keys_and_comments)
+{
+    auto config = os::Config::parse("; comment\n# another\n[database]\n host = 127.0.0.1 \nport=55432\n\n[anaf]\napi = https://x/y?z=1\n");
+    EXPECT_EQ(config.value("database", "host"), "127.0.0.1");
+    EXPECT_EQ(config.intValue("database", "port", 5432), 55432);
+    EXPECT_EQ(config.value("anaf", "api"), "https://x/y?z=1");
+    EXPECT_EQ(config.value("anaf", "missing", "fallback"), "fallback");
+    EXPECT_EQ(config.intValue("anaf", "missing", 7), 7);
+    EXPECT_FALSE(config.has("database", "api"));
+}
+
+TEST(Config, bad_files_and_values_are_named_in_the_error)
+{
+    EXPECT_THROW(os::Config::parse("[a]\nno equals sign here\n"), os::ConfigError);
+    EXPECT_THROW(os::Config::parse("[a]\nport = 12ab\n").intValue("a", "port", 0), os::ConfigError);
+    try {
+        os::Config::load("/nonexistent/tarvokin.ini");
+        FAIL() << "a missing file must be refused";
+    } catch (const os::ConfigError &e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/tarvokin.ini"), std::string::npos);
+    }
+    try {
+        os::Config::parse("[a]\nk =\n").required("a", "k");
+        FAIL() << "an empty required value must be refused";
+    } catch (const os::ConfigError &e) {
+        EXPECT_NE(std::string(e.what()).find("[a] k"), std::string::npos);
+    }
+}
+
+TEST(Config, default_path_follows_the_environment)
+{
+    {
+        ScopedEnv config("TARVOKIN_CONFIG", "/etc/somewhere/t.ini");
+        EXPECT_EQ(os::Config::defaultPath(), "/etc/somewhere/t.ini");
+    }
+    ScopedEnv config("TARVOKIN_CONFIG", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg-data");
+    EXPECT_EQ(os::Config::defaultPath(), "/tmp/xdg-data/Tarvokin/tarvokin.ini");
+}
+
+TEST(Folders, roaming_folder_falls_back_from_override_to_xdg_to_home_to_nothing)
+{
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", "/home/op");
+    EXPECT_EQ(os::roamingAppDataFolder({"/custom", ""}), "/custom");
+    EXPECT_EQ(os::roamingAppDataFolder({}), "/home/op/.local/share");
+    {
+        ScopedEnv xdgSet("XDG_DATA_HOME", "/xdg");
+        EXPECT_EQ(os::roamingAppDataFolder({}), "/xdg");
+    }
+    ScopedEnv noHome("HOME", nullptr);
+    EXPECT_TRUE(os::roamingAppDataFolder({}).empty());
+}
+
+TEST(Folders, common_folder_is_created_when_missing)
+{
+    auto base = std::filesystem::temp_directory_path() / ("tvk-common-" + std::to_string(getpid()));
+    std::filesystem::remove_all(base);
+    auto folder = os::commonAppDataFolder({"", (base / "a" / "b").string()});
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    std::filesystem::remove_all(base);
+}
