@@ -40,6 +40,12 @@ Query::Query(Connection& connection, std::string name, std::string_view sql)
     setSql(sql);
 }
 
+Query::Query(Connection& connection, std::string name, std::string_view sql, std::vector<FieldDef> fields)
+    : Query(connection, std::move(name), sql)
+{
+    setFields(std::move(fields));
+}
+
 Query::~Query()
 {
     masterSubscription_.reset();

@@ -36,6 +36,7 @@ public:
     enum class State { Closed, Browse, Edit, Insert };
 
     Query(Connection& connection, std::string name, std::string_view sql = {});
+    Query(Connection& connection, std::string name, std::string_view sql, std::vector<FieldDef> fields);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
