@@ -1,0 +1,88 @@
+#include "sandbox/anaf_answers.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+
+#include "sandbox/bucharest_clock.h"
+
+namespace tarvokin::sandbox {
+
+namespace {
+
+Answer gatewayError(int status, const char *error, const std::string &message)
+{
+    return Answer::json(status, {{"timestamp", BucharestClock::dayFirst(BucharestClock::now())},
+                                 {"status", status},
+                                 {"error", error},
+                                 {"message", message}});
+}
+
+} // namespace
+
+Answer AnafAnswers::badRequest(const std::string &message)
+{
+    return gatewayError(400, "Bad Request", message);
+}
+
+Answer AnafAnswers::forbidden()
+{
+    return gatewayError(403, "Forbidden", "Access Denied");
+}
+
+Answer AnafAnswers::tooManyRequests()
+{
+    return gatewayError(429, "Too Many Requests",
+                        "S-a depasit limita maxima de apeluri pe minut stabilita de catre ANAF");
+}
+
+Answer AnafAnswers::notFound(const std::string &path)
+{
+    return gatewayError(404, "Not Found", "Nu exista resursa " + path);
+}
+
+Answer AnafAnswers::serverError(const std::string &message)
+{
+    return gatewayError(500, "Internal Server Error", message);
+}
+
+std::string AnafAnswers::traceId()
+{
+    unsigned char bytes[16];
+    RAND_bytes(bytes, sizeof bytes);
+    char text[40];
+    std::snprintf(text, sizeof text,
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+std::string AnafAnswers::xmlEscape(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool AnafAnswers::isWholeNumber(const std::string &text)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+} // namespace tarvokin::sandbox

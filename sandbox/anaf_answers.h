@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "sandbox/answer.h"
+
+namespace tarvokin::sandbox {
+
+// Answers shared by the simulated ANAF services.
+class AnafAnswers {
+public:
+    // 400 in ANAF's gateway shape: {"timestamp","status":400,"error":"Bad Request","message"}.
+    static Answer badRequest(const std::string &message);
+    // 403 for a missing or unknown token.
+    static Answer forbidden();
+    static Answer tooManyRequests();
+    static Answer notFound(const std::string &path);
+    static Answer serverError(const std::string &message);
+    // A random identifier in the form of a UUID, as ANAF's trace_id.
+    static std::string traceId();
+    static std::string xmlEscape(const std::string &text);
+    // True for a non-empty run of decimal digits (at most 18, so it fits an integer).
+    static bool isWholeNumber(const std::string &text);
+};
+
+} // namespace tarvokin::sandbox

@@ -1,0 +1,33 @@
+#include "sandbox/answer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tarvokin::sandbox {
+
+Answer Answer::text(int status, std::string body, std::string contentType)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    answer.contentType = std::move(contentType);
+    return answer;
+}
+
+Answer Answer::json(int status, const nlohmann::json &body)
+{
+    return text(status, body.dump(), "application/json");
+}
+
+Answer Answer::xml(int status, std::string body)
+{
+    return text(status, std::move(body), "application/xml");
+}
+
+Answer Answer::dropped()
+{
+    Answer answer;
+    answer.dropConnection = true;
+    return answer;
+}
+
+} // namespace tarvokin::sandbox

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "sandbox/role.h"
+
+namespace tarvokin::sandbox {
+
+enum class Mode {
+    Scripted,  // only scripted answers; anything else gets 404
+    Realistic, // the simulated services answer what is not scripted
+};
+
+struct Options {
+    // Certificates and the realistic state live here; created when missing.
+    std::filesystem::path stateFolder;
+    Mode mode = Mode::Realistic;
+    std::string host = "127.0.0.1";
+    // Port per role; a role not named here gets a free port.
+    std::map<Role, int> ports;
+
+    // How long an upload stays "in prelucrare" before it turns "ok" or "nok".
+    std::chrono::milliseconds processingDelay{std::chrono::seconds(5)};
+    // Messages per page of the SPV list (ANAF's is 500).
+    int pageSize = 500;
+    // Calls per rolling minute on the api and api-cert listeners before 429; 0 disables the limit.
+    int callsPerMinute = 1000;
+    // The demo company: buyer of the received invoices, and the CIF the listed tokens may read.
+    std::string companyCif = "12345674";
+    // How many "FACTURA PRIMITA" messages are spread over the last 60 days.
+    int receivedInvoices = 24;
+    std::size_t uploadLimitBytes = 10 * 1024 * 1024;
+    std::size_t validationLimitBytes = 5 * 1024 * 1024;
+};
+
+} // namespace tarvokin::sandbox

@@ -1,0 +1,434 @@
+#include "sandbox/realistic_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+#include <openssl/rand.h>
+
+#include "sandbox/bucharest_clock.h"
+#include "sandbox/received_invoices.h"
+#include "sandbox/sandbox_error.h"
+
+namespace tarvokin::sandbox {
+
+namespace {
+
+using nlohmann::json;
+
+struct DemoClient {
+    const char *id;
+    const char *secret;
+    const char *accessToken;
+    const char *refreshToken;
+};
+
+// The demo database is seeded with these; they must stay as they are.
+const DemoClient demoClients[] = {
+    {"66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef",
+     "e121e112afb09be95fcf68dae433928f39f8d319e920fb85b806aea804de827f", "tvk-demo-at-ana",
+     "tvk-demo-rt-ana"},
+    {"0f15809e504d17b2a3fa58afe9f8224026ea26b7148a3a3d",
+     "e0518d6c048af97a5b4b5262d2c0bb9819815824cef47d23aa700d3355e43057", "tvk-demo-at-ion",
+     "tvk-demo-rt-ion"},
+};
+
+std::string randomHex(std::size_t bytes)
+{
+    std::vector<unsigned char> raw(bytes);
+    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+        throw SandboxError("no random bytes");
+    std::string text;
+    char pair[3];
+    for (unsigned char byte : raw) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+std::string xmlEscape(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+json toJson(const EfacturaUpload &upload)
+{
+    return {{"index", upload.index},         {"environment", upload.environment},
+            {"cif", upload.cif},             {"standard", upload.standard},
+            {"b2c", upload.businessToConsumer}, {"extern", upload.external},
+            {"autofactura", upload.selfBilled}, {"uploaded", upload.uploadedMillis},
+            {"verdict", upload.verdict},     {"errors", upload.errors},
+            {"xml", upload.xml},             {"buyer_cif", upload.buyerCif},
+            {"message_id", upload.messageId}};
+}
+
+EfacturaUpload uploadFromJson(const json &value)
+{
+    EfacturaUpload upload;
+    upload.index = value.at("index").get<std::uint64_t>();
+    upload.environment = value.at("environment").get<std::string>();
+    upload.cif = value.at("cif").get<std::string>();
+    upload.standard = value.value("standard", "UBL");
+    upload.businessToConsumer = value.value("b2c", false);
+    upload.external = value.value("extern", false);
+    upload.selfBilled = value.value("autofactura", false);
+    upload.uploadedMillis = value.at("uploaded").get<std::int64_t>();
+    upload.verdict = value.at("verdict").get<std::string>();
+    upload.errors = value.value("errors", std::vector<std::string>{});
+    upload.xml = value.value("xml", "");
+    upload.buyerCif = value.value("buyer_cif", "");
+    upload.messageId = value.value("message_id", std::uint64_t{0});
+    return upload;
+}
+
+json toJson(const TransportUpload &upload)
+{
+    return {{"index", upload.index},   {"environment", upload.environment},
+            {"cif", upload.cif},       {"action", upload.action},
+            {"uit", upload.uit},       {"ref", upload.declarantReference},
+            {"uploaded", upload.uploadedMillis}, {"verdict", upload.verdict},
+            {"errors", upload.errors}};
+}
+
+TransportUpload transportFromJson(const json &value)
+{
+    TransportUpload upload;
+    upload.index = value.at("index").get<std::uint64_t>();
+    upload.environment = value.at("environment").get<std::string>();
+    upload.cif = value.at("cif").get<std::string>();
+    upload.action = value.value("action", "");
+    upload.uit = value.value("uit", "");
+    upload.declarantReference = value.value("ref", "");
+    upload.uploadedMillis = value.at("uploaded").get<std::int64_t>();
+    upload.verdict = value.value("verdict", "ok");
+    upload.errors = value.value("errors", std::vector<std::string>{});
+    return upload;
+}
+
+} // namespace
+
+RealisticState::RealisticState(const Options &options)
+    : file_(options.stateFolder / "state.json"), companyCif_(options.companyCif),
+      processingDelay_(options.processingDelay)
+{
+    seed();
+    if (std::filesystem::exists(file_))
+        load();
+    received_ = ReceivedInvoices::make(companyCif_, options.receivedInvoices,
+                                       BucharestClock::unixMillis(BucharestClock::now()));
+    save();
+}
+
+void RealisticState::seed()
+{
+    for (const auto &demo : demoClients) {
+        clients_[demo.id] = demo.secret;
+        accessTokens_[demo.accessToken] = AccessToken{demo.id, 0};
+        refreshTokens_[demo.refreshToken] = demo.id;
+    }
+}
+
+void RealisticState::load()
+{
+    json state;
+    try {
+        std::ifstream in(file_);
+        state = json::parse(in);
+        const json none = json::object();
+        auto section = [&](const char *name) -> const json & {
+            auto found = state.find(name);
+            return found != state.end() && found->is_object() ? *found : none;
+        };
+        for (auto entry = section("clients").begin(); entry != section("clients").end(); ++entry)
+            clients_[entry.key()] = entry.value().get<std::string>();
+        for (auto entry = section("access_tokens").begin(); entry != section("access_tokens").end();
+             ++entry)
+            accessTokens_[entry.key()] = AccessToken{entry.value().at("client").get<std::string>(),
+                                                     entry.value().at("expires").get<std::int64_t>()};
+        for (auto entry = section("refresh_tokens").begin();
+             entry != section("refresh_tokens").end(); ++entry)
+            refreshTokens_[entry.key()] = entry.value().get<std::string>();
+        for (auto entry = section("codes").begin(); entry != section("codes").end(); ++entry)
+            codes_[entry.key()] = Code{entry.value().at("client").get<std::string>(),
+                                       entry.value().at("redirect_uri").get<std::string>()};
+        nextUploadIndex_ = state.value("next_upload_index", nextUploadIndex_);
+        nextMessageId_ = state.value("next_message_id", nextMessageId_);
+        nextTransportIndex_ = state.value("next_transport_index", nextTransportIndex_);
+        nextUit_ = state.value("next_uit", nextUit_);
+        for (const auto &upload : state.value("uploads", json::array()))
+            uploads_.push_back(uploadFromJson(upload));
+        for (const auto &upload : state.value("transports", json::array()))
+            transports_.push_back(transportFromJson(upload));
+    } catch (const json::exception &error) {
+        throw SandboxError("unreadable state file " + file_.string() + ": " + error.what());
+    }
+    // The demo tokens win over whatever the file says, so the demo database always matches.
+    seed();
+}
+
+void RealisticState::save() const
+{
+    json state;
+    state["clients"] = clients_;
+    json access = json::object();
+    for (const auto &[token, entry] : accessTokens_)
+        access[token] = {{"client", entry.clientId}, {"expires", entry.expiresMillis}};
+    state["access_tokens"] = access;
+    state["refresh_tokens"] = refreshTokens_;
+    json codes = json::object();
+    for (const auto &[code, entry] : codes_)
+        codes[code] = {{"client", entry.clientId}, {"redirect_uri", entry.redirectUri}};
+    state["codes"] = codes;
+    state["next_upload_index"] = nextUploadIndex_;
+    state["next_message_id"] = nextMessageId_;
+    state["next_transport_index"] = nextTransportIndex_;
+    state["next_uit"] = nextUit_;
+    json uploads = json::array();
+    for (const auto &upload : uploads_)
+        uploads.push_back(toJson(upload));
+    state["uploads"] = uploads;
+    json transports = json::array();
+    for (const auto &upload : transports_)
+        transports.push_back(toJson(upload));
+    state["transports"] = transports;
+
+    // Written beside and renamed, so a crash never leaves half a file.
+    std::filesystem::path temporary = file_;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << state.dump(1);
+        if (!out)
+            throw SandboxError("cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, file_);
+}
+
+void RealisticState::setProcessingDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(mutex_);
+    processingDelay_ = delay;
+}
+
+std::chrono::milliseconds RealisticState::processingDelay() const
+{
+    std::lock_guard lock(mutex_);
+    return processingDelay_;
+}
+
+bool RealisticState::knowsAccessToken(const std::string &token, std::int64_t nowMillis) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = accessTokens_.find(token);
+    return found != accessTokens_.end() &&
+           (found->second.expiresMillis == 0 || nowMillis < found->second.expiresMillis);
+}
+
+bool RealisticState::knowsClient(const std::string &clientId) const
+{
+    std::lock_guard lock(mutex_);
+    return clients_.count(clientId) != 0;
+}
+
+bool RealisticState::clientMatches(const std::string &clientId, const std::string &secret) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = clients_.find(clientId);
+    return found != clients_.end() && found->second == secret;
+}
+
+std::string RealisticState::newAuthorizationCode(const std::string &clientId,
+                                                 const std::string &redirectUri)
+{
+    std::lock_guard lock(mutex_);
+    std::string code = "tvk-code-" + randomHex(16);
+    codes_[code] = Code{clientId, redirectUri};
+    save();
+    return code;
+}
+
+TokenPair RealisticState::issueTokens(const std::string &clientId, std::int64_t nowMillis)
+{
+    TokenPair tokens{"tvk-at-" + randomHex(24), "tvk-rt-" + randomHex(24), tokenLifetimeSeconds};
+    accessTokens_[tokens.accessToken] =
+        AccessToken{clientId, nowMillis + tokenLifetimeSeconds * 1000};
+    refreshTokens_[tokens.refreshToken] = clientId;
+    return tokens;
+}
+
+std::optional<TokenPair> RealisticState::redeemCode(const std::string &code,
+                                                    const std::string &clientId,
+                                                    std::int64_t nowMillis)
+{
+    std::lock_guard lock(mutex_);
+    auto found = codes_.find(code);
+    if (found == codes_.end() || found->second.clientId != clientId)
+        return std::nullopt;
+    codes_.erase(found);
+    TokenPair tokens = issueTokens(clientId, nowMillis);
+    save();
+    return tokens;
+}
+
+std::optional<TokenPair> RealisticState::refresh(const std::string &refreshToken,
+                                                 const std::string &clientId,
+                                                 std::int64_t nowMillis)
+{
+    std::lock_guard lock(mutex_);
+    auto found = refreshTokens_.find(refreshToken);
+    if (found == refreshTokens_.end() || found->second != clientId)
+        return std::nullopt;
+    refreshTokens_.erase(found);
+    TokenPair tokens = issueTokens(clientId, nowMillis);
+    save();
+    return tokens;
+}
+
+EfacturaUpload RealisticState::recordUpload(EfacturaUpload upload)
+{
+    std::lock_guard lock(mutex_);
+    upload.index = nextUploadIndex_++;
+    if (upload.verdict == "ok" || upload.verdict == "nok")
+        upload.messageId = nextMessageId_++;
+    uploads_.push_back(upload);
+    save();
+    return upload;
+}
+
+std::optional<EfacturaUpload> RealisticState::upload(const std::string &environment,
+                                                     std::uint64_t index) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto &upload : uploads_)
+        if (upload.index == index && upload.environment == environment)
+            return upload;
+    return std::nullopt;
+}
+
+bool RealisticState::processed(std::int64_t uploadedMillis, std::int64_t nowMillis) const
+{
+    return nowMillis >= uploadedMillis + processingDelay().count();
+}
+
+std::string RealisticState::stateOf(const EfacturaUpload &upload, std::int64_t nowMillis) const
+{
+    return processed(upload.uploadedMillis, nowMillis) ? upload.verdict : "in prelucrare";
+}
+
+std::optional<SpvMessage> RealisticState::messageOf(const EfacturaUpload &upload) const
+{
+    if (upload.messageId == 0)
+        return std::nullopt;
+    SpvMessage message;
+    message.id = upload.messageId;
+    message.requestIndex = std::to_string(upload.index);
+    message.cif = upload.cif;
+    message.createdMillis = upload.uploadedMillis + processingDelay_.count();
+    if (upload.verdict == "ok") {
+        message.type = "FACTURA TRIMISA";
+        message.details = "Factura cu id_incarcare=" + message.requestIndex +
+                          " emisa de cif_emitent=" + upload.cif +
+                          " pentru cif_beneficiar=" + upload.buyerCif;
+        message.xml = upload.xml;
+    } else {
+        message.type = "ERORI FACTURA";
+        message.details =
+            "Erori de validare identificate la factura primita cu id_incarcare=" +
+            message.requestIndex;
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<header xmlns=\"mfp:anaf:dgti:efactura:mesajEroriFactuta:v1\" "
+                          "Index_incarcare=\"" +
+                          message.requestIndex + "\" Cif_emitent=\"" + xmlEscape(upload.cif) +
+                          "\">";
+        for (const auto &error : upload.errors)
+            xml += "<Error errorMessage=\"" + xmlEscape(error) + "\"/>";
+        xml += "</header>\n";
+        message.xml = xml;
+    }
+    return message;
+}
+
+std::vector<SpvMessage> RealisticState::messages(const std::string &environment,
+                                                 std::int64_t nowMillis) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<SpvMessage> visible;
+    for (const auto &upload : uploads_) {
+        if (upload.environment != environment)
+            continue;
+        if (nowMillis < upload.uploadedMillis + processingDelay_.count())
+            continue;
+        if (auto message = messageOf(upload))
+            visible.push_back(std::move(*message));
+    }
+    for (const auto &message : received_)
+        if (message.createdMillis <= nowMillis)
+            visible.push_back(message);
+    std::stable_sort(visible.begin(), visible.end(), [](const SpvMessage &a, const SpvMessage &b) {
+        return a.createdMillis != b.createdMillis ? a.createdMillis > b.createdMillis : a.id > b.id;
+    });
+    return visible;
+}
+
+std::optional<SpvMessage> RealisticState::message(const std::string &environment, std::uint64_t id,
+                                                  std::int64_t nowMillis) const
+{
+    for (auto &message : messages(environment, nowMillis))
+        if (message.id == id)
+            return message;
+    return std::nullopt;
+}
+
+TransportUpload RealisticState::recordTransport(TransportUpload upload)
+{
+    std::lock_guard lock(mutex_);
+    upload.index = nextTransportIndex_++;
+    transports_.push_back(upload);
+    save();
+    return upload;
+}
+
+std::optional<TransportUpload> RealisticState::transport(const std::string &environment,
+                                                         std::uint64_t index) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto &upload : transports_)
+        if (upload.index == index && upload.environment == environment)
+            return upload;
+    return std::nullopt;
+}
+
+std::vector<TransportUpload> RealisticState::transports(const std::string &environment,
+                                                        const std::string &cif) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<TransportUpload> selected;
+    for (const auto &upload : transports_)
+        if (upload.environment == environment && upload.cif == cif)
+            selected.push_back(upload);
+    return selected;
+}
+
+std::string RealisticState::nextUit()
+{
+    std::lock_guard lock(mutex_);
+    // UITs are 16 characters; the sandbox's start with "TVK".
+    char text[32];
+    std::snprintf(text, sizeof text, "TVK%013llu", static_cast<unsigned long long>(nextUit_++));
+    save();
+    return text;
+}
+
+} // namespace tarvokin::sandbox

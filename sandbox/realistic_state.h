@@ -1,0 +1,100 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sandbox/efactura_upload.h"
+#include "sandbox/options.h"
+#include "sandbox/spv_message.h"
+#include "sandbox/token_pair.h"
+#include "sandbox/transport_upload.h"
+
+namespace tarvokin::sandbox {
+
+// What the realistic services remember: OAuth2 clients and tokens, e-Factura uploads and their
+// SPV messages, e-Transport declarations. Kept in state.json of the state folder and written after
+// every change, so a restarted sandbox goes on where it stopped. Thread-safe.
+//
+// The demo's two OAuth2 clients and their tokens are always known; their access tokens never
+// expire. The received invoices are not stored: they are made afresh at each start, dated back
+// from that moment.
+class RealisticState {
+public:
+    static constexpr std::int64_t tokenLifetimeSeconds = 7776000; // 90 days
+
+    explicit RealisticState(const Options &options);
+
+    void setProcessingDelay(std::chrono::milliseconds delay);
+    std::chrono::milliseconds processingDelay() const;
+    const std::string &companyCif() const { return companyCif_; }
+
+    bool knowsAccessToken(const std::string &token, std::int64_t nowMillis) const;
+    bool knowsClient(const std::string &clientId) const;
+    bool clientMatches(const std::string &clientId, const std::string &secret) const;
+    std::string newAuthorizationCode(const std::string &clientId, const std::string &redirectUri);
+    // A code is good once, for the client it was given to.
+    std::optional<TokenPair> redeemCode(const std::string &code, const std::string &clientId,
+                                        std::int64_t nowMillis);
+    // Rotates: the old refresh token is spent, a new access and refresh token are issued.
+    std::optional<TokenPair> refresh(const std::string &refreshToken, const std::string &clientId,
+                                     std::int64_t nowMillis);
+
+    // Assigns the index (and the message id when the verdict yields a message) and stores it.
+    EfacturaUpload recordUpload(EfacturaUpload upload);
+    std::optional<EfacturaUpload> upload(const std::string &environment, std::uint64_t index) const;
+    // "in prelucrare" until the processing delay has passed, then the verdict.
+    std::string stateOf(const EfacturaUpload &upload, std::int64_t nowMillis) const;
+    bool processed(std::int64_t uploadedMillis, std::int64_t nowMillis) const;
+
+    // Every message visible at `nowMillis`, newest first.
+    std::vector<SpvMessage> messages(const std::string &environment, std::int64_t nowMillis) const;
+    std::optional<SpvMessage> message(const std::string &environment, std::uint64_t id,
+                                      std::int64_t nowMillis) const;
+
+    TransportUpload recordTransport(TransportUpload upload);
+    std::optional<TransportUpload> transport(const std::string &environment,
+                                             std::uint64_t index) const;
+    std::vector<TransportUpload> transports(const std::string &environment,
+                                            const std::string &cif) const;
+    std::string nextUit();
+
+private:
+    struct AccessToken {
+        std::string clientId;
+        std::int64_t expiresMillis = 0; // 0: never
+    };
+    struct Code {
+        std::string clientId;
+        std::string redirectUri;
+    };
+
+    void seed();
+    void load();
+    void save() const;
+    TokenPair issueTokens(const std::string &clientId, std::int64_t nowMillis);
+    std::optional<SpvMessage> messageOf(const EfacturaUpload &upload) const;
+
+    mutable std::mutex mutex_;
+    std::filesystem::path file_;
+    std::string companyCif_;
+    std::chrono::milliseconds processingDelay_;
+    std::map<std::string, std::string> clients_; // id -> secret
+    std::map<std::string, AccessToken> accessTokens_;
+    std::map<std::string, std::string> refreshTokens_; // token -> client id
+    std::map<std::string, Code> codes_;
+    std::uint64_t nextUploadIndex_ = 5001000001;
+    std::uint64_t nextMessageId_ = 3001000001;
+    std::uint64_t nextTransportIndex_ = 4001000001;
+    std::uint64_t nextUit_ = 1;
+    std::vector<EfacturaUpload> uploads_;
+    std::vector<TransportUpload> transports_;
+    std::vector<SpvMessage> received_;
+};
+
+} // namespace tarvokin::sandbox

@@ -1,0 +1,70 @@
+#include "sandbox/script.h"
+
+namespace tarvokin::sandbox {
+
+void Script::enqueue(Role role, const std::string &method, const std::string &path, Answer answer)
+{
+    std::lock_guard lock(mutex_);
+    queued_[Key{role, method, path}].push_back(std::move(answer));
+}
+
+void Script::always(Role role, const std::string &method, const std::string &path, Answer answer)
+{
+    std::lock_guard lock(mutex_);
+    standing_[Key{role, method, path}] = std::move(answer);
+}
+
+std::optional<Answer> Script::take(Role role, const std::string &method, const std::string &path)
+{
+    std::lock_guard lock(mutex_);
+    Key key{role, method, path};
+    if (auto queue = queued_.find(key); queue != queued_.end() && !queue->second.empty()) {
+        Answer answer = std::move(queue->second.front());
+        queue->second.pop_front();
+        return answer;
+    }
+    if (auto standing = standing_.find(key); standing != standing_.end())
+        return standing->second;
+    return std::nullopt;
+}
+
+std::size_t Script::pendingAnswers() const
+{
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const auto &[key, queue] : queued_)
+        count += queue.size();
+    return count;
+}
+
+void Script::record(RequestRecord request)
+{
+    std::lock_guard lock(mutex_);
+    log_.push_back(std::move(request));
+}
+
+std::vector<RequestRecord> Script::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<RequestRecord> Script::requests(Role role) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<RequestRecord> selected;
+    for (const auto &request : log_)
+        if (request.role == role)
+            selected.push_back(request);
+    return selected;
+}
+
+void Script::clear()
+{
+    std::lock_guard lock(mutex_);
+    queued_.clear();
+    standing_.clear();
+    log_.clear();
+}
+
+} // namespace tarvokin::sandbox

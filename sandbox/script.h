@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "sandbox/answer.h"
+#include "sandbox/request_record.h"
+#include "sandbox/role.h"
+
+namespace tarvokin::sandbox {
+
+// Answers a test has scripted and the log of what arrived. The listeners serve on their own
+// threads, so every member locks.
+//
+// Answers are keyed by role, method and path (no query). A queued answer is given once, in the
+// order queued; a standing answer is given whenever no queued one is left. Scripted answers win
+// over the simulated services in either mode.
+class Script {
+public:
+    void enqueue(Role role, const std::string &method, const std::string &path, Answer answer);
+    void always(Role role, const std::string &method, const std::string &path, Answer answer);
+    std::optional<Answer> take(Role role, const std::string &method, const std::string &path);
+    std::size_t pendingAnswers() const;
+
+    void record(RequestRecord request);
+    std::vector<RequestRecord> requests() const;
+    std::vector<RequestRecord> requests(Role role) const;
+
+    // Forgets answers and the log.
+    void clear();
+
+private:
+    using Key = std::tuple<Role, std::string, std::string>;
+
+    mutable std::mutex mutex_;
+    std::map<Key, std::deque<Answer>> queued_;
+    std::map<Key, Answer> standing_;
+    std::vector<RequestRecord> log_;
+};
+
+} // namespace tarvokin::sandbox

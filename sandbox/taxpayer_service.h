@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sandbox/answer.h"
+#include "sandbox/request_record.h"
+
+namespace tarvokin::sandbox {
+
+// The taxpayer-information service: a POST (any path) of a JSON array of {"cui", "data"},
+// answered {"cod":200,"message":"SUCCESS","found":[...],"notFound":[...]}. A fiscal code whose
+// check digit holds is found (the demo company by its own name, others by a made-up one); any
+// other is not found.
+class TaxpayerService {
+public:
+    explicit TaxpayerService(std::string companyCif) : companyCif_(std::move(companyCif)) {}
+
+    std::optional<Answer> handle(const RequestRecord &request) const;
+
+private:
+    std::string companyCif_;
+};
+
+} // namespace tarvokin::sandbox

@@ -1,0 +1,264 @@
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "sandbox_fixture.h"
+
+namespace tarvokin::sandbox::test {
+namespace {
+
+using Efactura = SandboxTest;
+
+const std::string uploadPath = "/test/FCTEL/rest/upload";
+
+std::string broken(std::string xml)
+{
+    // Street of the seller gone and a total that no longer adds up.
+    auto street = xml.find("<cbc:StreetName>Str. Lunga nr. 7</cbc:StreetName>");
+    xml.erase(street, std::string("<cbc:StreetName>Str. Lunga nr. 7</cbc:StreetName>").size());
+    auto payable = xml.find("<cbc:PayableAmount currencyID=\"RON\">630.45");
+    xml.replace(payable, std::string("<cbc:PayableAmount currencyID=\"RON\">630.45").size(),
+                "<cbc:PayableAmount currencyID=\"RON\">630.40");
+    return xml;
+}
+
+TEST_F(Efactura, accepted_upload_is_in_processing_then_ok_and_lists_a_sent_invoice)
+{
+    auto upload = post(Role::Api, uploadPath + "?standard=UBL&cif=12345674&autofactura=DA",
+                       fixture("invoice.xml"), "application/xml", bearer());
+    ASSERT_TRUE(upload);
+    ASSERT_EQ(upload->status, 200);
+    auto answer = xmlAttributes(upload->body);
+    EXPECT_EQ(answer["xmlns"], "mfp:anaf:dgti:spv:respUploadFisier:v1");
+    EXPECT_EQ(answer["ExecutionStatus"], "0");
+    EXPECT_EQ(answer["dateResponse"].size(), 12u);
+    EXPECT_FALSE(answer["index_incarcare"].empty());
+    EXPECT_EQ(answer.count("Errors"), 0u);
+    const std::string index = answer["index_incarcare"];
+
+    auto first = get(Role::Api, "/test/FCTEL/rest/stareMesaj?id_incarcare=" + index, bearer());
+    ASSERT_TRUE(first);
+    auto pending = xmlAttributes(first->body);
+    EXPECT_EQ(pending["xmlns"], "mfp:anaf:dgti:efactura:stareMesajFactura:v1");
+    EXPECT_EQ(pending["stare"], "in prelucrare");
+    EXPECT_EQ(pending.count("id_descarcare"), 0u);
+
+    auto settled = settledState("test", index);
+    EXPECT_EQ(settled["stare"], "ok");
+    ASSERT_FALSE(settled["id_descarcare"].empty());
+
+    // "prod" knows nothing of a "test" upload.
+    auto prod = get(Role::Api, "/prod/FCTEL/rest/stareMesaj?id_incarcare=" + index, bearer());
+    EXPECT_EQ(xmlAttributes(prod->body)["Errors"], "Nu exista factura cu id_incarcare= " + index);
+
+    auto download = get(Role::Api, "/test/FCTEL/rest/descarcare?id=" + settled["id_descarcare"],
+                        bearer());
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->get_header_value("Content-Type"), "application/zip");
+    auto entries = unzip(download->body);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[index + ".xml"], fixture("invoice.xml"));
+    EXPECT_NE(entries["semnatura_" + index + ".xml"].find("<Signature"), std::string::npos);
+}
+
+TEST_F(Efactura, refused_invoice_turns_nok_and_its_message_carries_the_rule_errors)
+{
+    auto upload = post(Role::Api, "/test/FCTEL/rest/uploadb2c?standard=UBL&cif=12345674",
+                       broken(fixture("invoice.xml")), "application/xml", bearer());
+    ASSERT_TRUE(upload);
+    const std::string index = xmlAttributes(upload->body)["index_incarcare"];
+    ASSERT_FALSE(index.empty()) << upload->body;
+
+    auto settled = settledState("test", index);
+    EXPECT_EQ(settled["stare"], "nok");
+    auto download = get(Role::Api, "/test/FCTEL/rest/descarcare?id=" + settled["id_descarcare"],
+                        bearer());
+    auto entries = unzip(download->body);
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string &errors = entries[index + ".xml"];
+    EXPECT_NE(errors.find("xmlns=\"mfp:anaf:dgti:efactura:mesajEroriFactuta:v1\""), std::string::npos);
+    EXPECT_NE(errors.find("Index_incarcare=\"" + index + "\""), std::string::npos);
+    EXPECT_NE(errors.find("Cif_emitent=\"12345674\""), std::string::npos);
+    EXPECT_NE(errors.find("[BR-RO-080]"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("[BR-CO-16]"), std::string::npos) << errors;
+
+    auto list = get(Role::Api, "/test/FCTEL/rest/listaMesajeFactura?zile=1&cif=12345674&filtru=E",
+                    bearer());
+    const nlohmann::json messages = json(list)["mesaje"];
+    bool listed = false;
+    for (const auto &message : messages)
+        listed = listed || (message["id_solicitare"] == index && message["tip"] == "ERORI FACTURA");
+    EXPECT_TRUE(listed) << list->body;
+}
+
+TEST_F(Efactura, document_that_is_no_invoice_ends_as_xml_with_errors_and_no_message)
+{
+    auto upload = post(Role::Api, uploadPath + "?standard=UBL&cif=12345674",
+                       "<Order xmlns=\"urn:x\"><ID>1</ID></Order>", "application/xml", bearer());
+    const std::string index = xmlAttributes(upload->body)["index_incarcare"];
+    auto settled = settledState("test", index);
+    EXPECT_EQ(settled["stare"], "XML cu erori nepreluat de sistem");
+    EXPECT_EQ(settled.count("id_descarcare"), 0u);
+}
+
+struct UploadRefusal {
+    const char *query;
+    std::string body;
+    int status;
+    const char *message; // errorMessage of the XML answer, or the JSON "message" of a 400
+};
+
+TEST_F(Efactura, upload_refusals_answer_in_anafs_shapes)
+{
+    const std::string invoice = fixture("invoice.xml");
+    const UploadRefusal cases[] = {
+        {"?cif=12345674", invoice, 400, "Parametrul standard este obligatoriu"},
+        {"?standard=UBL", invoice, 400, "Parametrul cif este obligatoriu"},
+        {"?standard=XYZ&cif=12345674", invoice, 200,
+         "Valorile acceptate pentru parametrul standard sunt UBL, CN, CII sau RASP"},
+        {"?standard=UBL&cif=RO12345674", invoice, 200, "CIF introdus= RO12345674 nu este un numar"},
+        {"?standard=UBL&cif=12345674", "this is not xml", 200, "Fisierul transmis nu este valid."},
+        {"?standard=UBL&cif=12345674", "", 200, "Fisierul transmis nu este valid."},
+        {"?standard=UBL&cif=12345674", std::string(10 * 1024 * 1024 + 1, ' '), 200,
+         "Marime fisier transmis mai mare de 10 MB."},
+    };
+    for (const auto &refusal : cases) {
+        SCOPED_TRACE(refusal.query + std::string(" / ") + refusal.body.substr(0, 20));
+        auto answer = post(Role::Api, uploadPath + refusal.query, refusal.body, "application/xml",
+                           bearer());
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, refusal.status);
+        if (refusal.status == 400) {
+            EXPECT_EQ(json(answer)["message"], refusal.message);
+            EXPECT_EQ(json(answer)["status"], 400);
+            continue;
+        }
+        auto attributes = xmlAttributes(answer->body);
+        EXPECT_EQ(attributes["ExecutionStatus"], "1");
+        EXPECT_EQ(attributes.count("index_incarcare"), 0u);
+        EXPECT_EQ(attributes["Errors"].rfind(refusal.message, 0), 0u) << attributes["Errors"];
+    }
+}
+
+TEST_F(Efactura, state_query_errors_for_unknown_and_malformed_indexes)
+{
+    auto unknown = get(Role::Api, "/prod/FCTEL/rest/stareMesaj?id_incarcare=424242", bearer());
+    EXPECT_EQ(xmlAttributes(unknown->body)["Errors"], "Nu exista factura cu id_incarcare= 424242");
+    auto malformed = get(Role::Api, "/prod/FCTEL/rest/stareMesaj?id_incarcare=12a", bearer());
+    EXPECT_EQ(xmlAttributes(malformed->body)["Errors"],
+              "Id_incarcare introdus= 12a nu este un numar intreg");
+    auto missing = get(Role::Api, "/prod/FCTEL/rest/stareMesaj", bearer());
+    EXPECT_EQ(missing->status, 400);
+}
+
+TEST_F(Efactura, message_list_pages_over_the_window_without_overlap)
+{
+    const long long end = nowMillis() - 1000;
+    const long long start = end - 60LL * 24 * 3600 * 1000 + 9000;
+    auto page = [&](int number) {
+        return get(Role::Api,
+                   "/prod/FCTEL/rest/listaMesajePaginatieFactura?startTime=" +
+                       std::to_string(start) + "&endTime=" + std::to_string(end) +
+                       "&cif=12345674&pagina=" + std::to_string(number),
+                   bearer());
+    };
+    std::set<std::string> ids;
+    for (int number = 1; number <= 3; ++number) {
+        auto answer = page(number);
+        ASSERT_TRUE(answer);
+        auto body = json(answer);
+        EXPECT_EQ(body["numar_total_pagini"], 3);
+        EXPECT_EQ(body["numar_total_inregistrari"], receivedInvoices);
+        EXPECT_EQ(body["numar_total_inregistrari_per_pagina"], pageSize);
+        EXPECT_EQ(body["index_pagina_curenta"], number);
+        EXPECT_EQ(body["cui"], companyCif);
+        EXPECT_EQ(body["numar_inregistrari_in_pagina"], body["mesaje"].size());
+        EXPECT_EQ(body["mesaje"].size(), number < 3 ? 5u : 2u);
+        for (const auto &message : body["mesaje"]) {
+            EXPECT_EQ(message["tip"], "FACTURA PRIMITA");
+            EXPECT_EQ(message["cif"], companyCif);
+            EXPECT_EQ(message["data_creare"].get<std::string>().size(), 12u);
+            for (const char *member : {"id", "id_solicitare", "detalii"})
+                EXPECT_TRUE(message[member].is_string()) << member;
+            ids.insert(message["id"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(receivedInvoices));
+
+    auto beyond = json(page(4));
+    EXPECT_EQ(beyond["eroare"], "Pagina solicitata 4 este mai mare decat numarul toatal de pagini 3");
+    EXPECT_EQ(beyond["titlu"], "Lista Mesaje");
+}
+
+TEST_F(Efactura, message_list_errors_for_empty_window_old_start_foreign_cif_and_bad_values)
+{
+    const long long now = nowMillis();
+    auto list = [&](long long start, long long end, const std::string &cif, const std::string &page) {
+        return json(get(Role::Api,
+                        "/prod/FCTEL/rest/listaMesajePaginatieFactura?startTime=" +
+                            std::to_string(start) + "&endTime=" + std::to_string(end) +
+                            "&cif=" + cif + "&pagina=" + page,
+                        bearer()));
+    };
+    EXPECT_EQ(list(now - 60000, now, companyCif, "1")["eroare"],
+              "Nu exista mesaje in intervalul selectat");
+    std::string old = list(now - 61LL * 24 * 3600 * 1000, now, companyCif, "1")["eroare"];
+    EXPECT_NE(old.find("nu poate fi mai vechi de 60 de zile"), std::string::npos) << old;
+    EXPECT_EQ(list(now - 60000, now, "87654321", "1")["eroare"],
+              "Nu aveti drept in SPV pentru CIF=87654321");
+    EXPECT_EQ(list(now - 60000, now, "12x", "1")["eroare"], "CIF introdus= 12x nu este un numar");
+    EXPECT_TRUE(list(now - 60000, now, companyCif, "zero").contains("eroare"));
+    auto missing = get(Role::Api, "/prod/FCTEL/rest/listaMesajePaginatieFactura?cif=1&pagina=1",
+                       bearer());
+    EXPECT_EQ(missing->status, 400);
+}
+
+TEST_F(Efactura, download_of_a_received_invoice_and_of_unknown_ids)
+{
+    auto zip = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=3000900001", bearer());
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->get_header_value("Content-Type"), "application/zip");
+    auto entries = unzip(zip->body);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.count("5000900001.xml"), 1u);
+    ASSERT_EQ(entries.count("semnatura_5000900001.xml"), 1u);
+    EXPECT_NE(entries["5000900001.xml"].find("<cbc:CompanyID>RO12345674</cbc:CompanyID>"),
+              std::string::npos);
+
+    auto unknown = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=21", bearer());
+    EXPECT_EQ(unknown->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(json(unknown),
+              (nlohmann::json{{"eroare", "Pentru id=21 nu exista inregistrata nici o factura"},
+                              {"titlu", "Descarcare mesaj"}}));
+    auto malformed = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=abc", bearer());
+    EXPECT_EQ(json(malformed)["eroare"], "Id descarcare introdus= abc nu este un numar intreg");
+}
+
+TEST_F(Efactura, pdf_conversion_on_the_api_and_the_public_host)
+{
+    auto api = post(Role::Api, "/prod/FCTEL/rest/transformare/FACT1", fixture("invoice.xml"),
+                    "text/plain", bearer());
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->status, 200);
+    EXPECT_EQ(api->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_EQ(api->body.rfind("%PDF-", 0), 0u);
+
+    auto publicHost = post(Role::Public, "/prod/FCTEL/rest/transformare/FACT1/DA",
+                           broken(fixture("invoice.xml")), "text/plain");
+    ASSERT_TRUE(publicHost);
+    EXPECT_EQ(publicHost->body.rfind("%PDF-", 0), 0u) << "DA converts without validating";
+
+    auto invalid = post(Role::Api, "/prod/FCTEL/rest/transformare/FACT1",
+                        broken(fixture("invoice.xml")), "text/plain", bearer());
+    EXPECT_EQ(invalid->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(json(invalid)["stare"], "nok");
+
+    auto noStandard = post(Role::Public, "/prod/FCTEL/rest/transformare//DA",
+                           fixture("invoice.xml"), "text/plain");
+    EXPECT_EQ(json(noStandard)["stare"], "nok");
+    auto notXml = post(Role::Public, "/prod/FCTEL/rest/transformare/FACT1/DA", "%%%", "text/plain");
+    EXPECT_EQ(json(notXml)["stare"], "nok");
+}
+
+} // namespace
+} // namespace tarvokin::sandbox::test

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "sandbox_fixture.h"
+
+namespace tarvokin::sandbox::test {
+namespace {
+
+using Validation = SandboxTest;
+
+struct Mutation {
+    const char *rule;
+    const char *from;
+    const char *to;
+};
+
+// Replaces every occurrence; a mutation that finds nothing is a broken test.
+std::string mutate(std::string xml, const Mutation &mutation)
+{
+    const std::string from = mutation.from, to = mutation.to;
+    EXPECT_NE(xml.find(from), std::string::npos) << from;
+    for (auto at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()))
+        xml.replace(at, from.size(), to);
+    return xml;
+}
+
+nlohmann::json validate(const std::string &xml, Role role = Role::Public)
+{
+    auto answer = role == Role::Public
+                      ? SandboxTest::client(Role::Public)
+                            .Post("/prod/FCTEL/rest/validare/FACT1", xml, "text/plain")
+                      : SandboxTest::client(Role::Api)
+                            .Post("/test/FCTEL/rest/validare/FACT1",
+                                  {{"Authorization", "Bearer tvk-demo-at-ana"}}, xml, "text/plain");
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    return nlohmann::json::parse(answer->body);
+}
+
+// The client judges validity by the characters right after the opening brace.
+TEST_F(Validation, valid_invoice_answers_stare_ok_first_on_both_hosts)
+{
+    for (Role role : {Role::Public, Role::Api}) {
+        httplib::Headers headers = role == Role::Api ? bearer() : httplib::Headers{};
+        auto answer = client(role).Post(role == Role::Api ? "/test/FCTEL/rest/validare/FACT1"
+                                                          : "/prod/FCTEL/rest/validare/FACT1",
+                                        headers, fixture("invoice.xml"), "text/plain");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body.substr(0, 14), "{\"stare\":\"ok\",") << answer->body;
+        EXPECT_TRUE(json(answer)["trace_id"].is_string());
+    }
+}
+
+TEST_F(Validation, each_broken_rule_is_reported_with_its_identifier)
+{
+    const std::string invoice = fixture("invoice.xml");
+    const Mutation mutations[] = {
+        {"BR-RO-001", "CIUS-RO:1.0.1", "CIUS-RO:1.0.0"},
+        {"BR-RO-010", "<cbc:ID>AF-0042</cbc:ID>", "<cbc:ID>AF-XLII</cbc:ID>"},
+        {"BR-RO-020", "<cbc:InvoiceTypeCode>389", "<cbc:InvoiceTypeCode>381"},
+        {"BR-RO-080", "<cbc:StreetName>Str. Lunga nr. 7</cbc:StreetName>", ""},
+        {"BR-RO-083", "<cbc:CityName>SECTOR3</cbc:CityName>", ""},
+        {"BR-RO-100", "<cbc:CountrySubentity>RO-CJ<", "<cbc:CountrySubentity>CJ<"},
+        {"BR-RO-110", "<cbc:CountrySubentity>RO-B<", "<cbc:CountrySubentity>RO-XY<"},
+        {"BR-RO-111", "<cbc:CityName>SECTOR3</cbc:CityName>", "<cbc:CityName>Bucuresti</cbc:CityName>"},
+        {"BR-RO-120", "<cbc:CompanyID>RO12345674</cbc:CompanyID>", ""},
+        {"BR-CO-10", "<cbc:LineExtensionAmount currencyID=\"RON\">255.00</cbc:LineExtensionAmount>\n    <cac:Item>",
+         "<cbc:LineExtensionAmount currencyID=\"RON\">254.00</cbc:LineExtensionAmount>\n    <cac:Item>"},
+        {"BR-CO-14", "<cbc:TaxAmount currencyID=\"RON\">75.45", "<cbc:TaxAmount currencyID=\"RON\">75.40"},
+        {"BR-CO-15", "<cbc:TaxInclusiveAmount currencyID=\"RON\">630.45",
+         "<cbc:TaxInclusiveAmount currencyID=\"RON\">630.00"},
+        {"BR-CO-16", "<cbc:PayableAmount currencyID=\"RON\">630.45", "<cbc:PayableAmount currencyID=\"RON\">600"},
+        {"BR-CO-17", "<cbc:TaxAmount currencyID=\"RON\">48.45", "<cbc:TaxAmount currencyID=\"RON\">48.50"},
+        {"BR-DEC-23", "<cbc:LineExtensionAmount currencyID=\"RON\">300.00</cbc:LineExtensionAmount>\n    <cac:Item>",
+         "<cbc:LineExtensionAmount currencyID=\"RON\">300.001</cbc:LineExtensionAmount>\n    <cac:Item>"},
+        {"BR-16", "cac:InvoiceLine", "cac:Ignored"},
+    };
+    for (const auto &mutation : mutations) {
+        SCOPED_TRACE(mutation.rule);
+        auto answer = validate(mutate(invoice, mutation));
+        EXPECT_EQ(answer["stare"], "nok");
+        std::string all;
+        for (const auto &message : answer["Messages"])
+            all += message["message"].get<std::string>() + "\n";
+        EXPECT_NE(all.find("E: validari globale SCHEMATRON eroare: [" + std::string(mutation.rule) +
+                           "]-"),
+                  std::string::npos)
+            << all;
+    }
+}
+
+TEST_F(Validation, credit_note_with_381_passes_and_invoice_kinds_are_accepted)
+{
+    const std::string invoice = fixture("invoice.xml");
+    for (const char *code : {"380", "384", "389", "751"}) {
+        SCOPED_TRACE(code);
+        auto answer = validate(mutate(invoice, {"", "<cbc:InvoiceTypeCode>389",
+                                                (std::string("<cbc:InvoiceTypeCode>") + code).c_str()}));
+        EXPECT_EQ(answer["stare"], "ok") << answer.dump();
+    }
+    std::string credit = invoice;
+    for (auto [from, to] : {std::pair{"Invoice-2", "CreditNote-2"}, {"<Invoice ", "<CreditNote "},
+                            {"</Invoice>", "</CreditNote>"}, {"InvoiceTypeCode>389", "CreditNoteTypeCode>381"},
+                            {"</cbc:InvoiceTypeCode>", "</cbc:CreditNoteTypeCode>"}}) {
+        while (credit.find(from) != std::string::npos)
+            credit.replace(credit.find(from), std::string(from).size(), to);
+    }
+    while (credit.find("InvoiceLine") != std::string::npos)
+        credit.replace(credit.find("InvoiceLine"), 11, "CreditNoteLine");
+    while (credit.find("InvoicedQuantity") != std::string::npos)
+        credit.replace(credit.find("InvoicedQuantity"), 16, "CreditedQuantity");
+    EXPECT_EQ(validate(credit)["stare"], "ok") << validate(credit).dump();
+}
+
+TEST_F(Validation, bodies_that_are_no_invoice_or_too_large_get_nok_not_a_failure)
+{
+    for (const std::string &body : {std::string("not xml at all"), std::string(""),
+                                    std::string("<Invoice><unclosed></Invoice>"),
+                                    std::string(5 * 1024 * 1024 + 1, 'x')}) {
+        SCOPED_TRACE(body.substr(0, 30));
+        auto answer = validate(body);
+        EXPECT_EQ(answer["stare"], "nok");
+        ASSERT_FALSE(answer["Messages"].empty());
+    }
+    EXPECT_EQ(validate(std::string(5 * 1024 * 1024 + 1, 'x'))["Messages"][0]["message"],
+              "Marime fisier transmis mai mare de 5 MB.");
+    auto wrongStandard = client(Role::Public).Post("/prod/FCTEL/rest/validare/XYZ",
+                                                   fixture("invoice.xml"), "text/plain");
+    EXPECT_EQ(json(wrongStandard)["stare"], "nok");
+}
+
+} // namespace
+} // namespace tarvokin::sandbox::test
