@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "sandbox/anaf_answers.h"
 #include "sandbox/invoice_validator.h"
 
 namespace tarvokin::sandbox {
@@ -29,21 +30,6 @@ std::string number(double value)
     return text;
 }
 
-std::string escape(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string amount(const char *element, double value, const std::string &currency)
 {
     return std::string("<cbc:") + element + " currencyID=\"" + currency + "\">" + money(value) +
@@ -54,9 +40,9 @@ std::string party(const InvoiceWriter::Party &party, bool seller)
 {
     std::string vatId = party.vatPayer ? "RO" + party.cif : party.cif;
     std::string xml = "<cac:Party>";
-    xml += "<cac:PartyName><cbc:Name>" + escape(party.name) + "</cbc:Name></cac:PartyName>";
-    xml += "<cac:PostalAddress><cbc:StreetName>" + escape(party.street) + "</cbc:StreetName>";
-    xml += "<cbc:CityName>" + escape(party.city) + "</cbc:CityName>";
+    xml += "<cac:PartyName><cbc:Name>" + AnafAnswers::xmlEscape(party.name) + "</cbc:Name></cac:PartyName>";
+    xml += "<cac:PostalAddress><cbc:StreetName>" + AnafAnswers::xmlEscape(party.street) + "</cbc:StreetName>";
+    xml += "<cbc:CityName>" + AnafAnswers::xmlEscape(party.city) + "</cbc:CityName>";
     xml += "<cbc:CountrySubentity>" + party.county + "</cbc:CountrySubentity>";
     xml += "<cac:Country><cbc:IdentificationCode>RO</cbc:IdentificationCode></cac:Country>";
     xml += "</cac:PostalAddress>";
@@ -64,7 +50,7 @@ std::string party(const InvoiceWriter::Party &party, bool seller)
         xml += "<cac:PartyTaxScheme><cbc:CompanyID>" + vatId +
                "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
                "</cac:PartyTaxScheme>";
-    xml += "<cac:PartyLegalEntity><cbc:RegistrationName>" + escape(party.name) +
+    xml += "<cac:PartyLegalEntity><cbc:RegistrationName>" + AnafAnswers::xmlEscape(party.name) +
            "</cbc:RegistrationName>";
     xml += "<cbc:CompanyID>" + (party.registration.empty() ? party.cif : party.registration) +
            "</cbc:CompanyID></cac:PartyLegalEntity>";
@@ -89,7 +75,7 @@ std::string InvoiceWriter::write(const Document &document)
         lines += "<cbc:InvoicedQuantity unitCode=\"" + line.unitCode + "\">" + number(line.quantity) +
                  "</cbc:InvoicedQuantity>";
         lines += amount("LineExtensionAmount", net, currency);
-        lines += "<cac:Item><cbc:Name>" + escape(line.name) + "</cbc:Name>";
+        lines += "<cac:Item><cbc:Name>" + AnafAnswers::xmlEscape(line.name) + "</cbc:Name>";
         lines += "<cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>" +
                  number(line.vatPercent) +
                  "</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
@@ -115,13 +101,13 @@ std::string InvoiceWriter::write(const Document &document)
            "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
            "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">";
     xml += std::string("<cbc:CustomizationID>") + InvoiceValidator::cius + "</cbc:CustomizationID>";
-    xml += "<cbc:ID>" + escape(document.number) + "</cbc:ID>";
+    xml += "<cbc:ID>" + AnafAnswers::xmlEscape(document.number) + "</cbc:ID>";
     xml += "<cbc:IssueDate>" + document.issueDate + "</cbc:IssueDate>";
     if (!document.dueDate.empty())
         xml += "<cbc:DueDate>" + document.dueDate + "</cbc:DueDate>";
     xml += "<cbc:InvoiceTypeCode>" + document.typeCode + "</cbc:InvoiceTypeCode>";
     if (!document.note.empty())
-        xml += "<cbc:Note>" + escape(document.note) + "</cbc:Note>";
+        xml += "<cbc:Note>" + AnafAnswers::xmlEscape(document.note) + "</cbc:Note>";
     xml += "<cbc:DocumentCurrencyCode>" + currency + "</cbc:DocumentCurrencyCode>";
     xml += "<cac:AccountingSupplierParty>" + party(document.seller, true) +
            "</cac:AccountingSupplierParty>";

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
+#include "sandbox/anaf_answers.h"
 #include "sandbox/bucharest_clock.h"
 #include "sandbox/received_invoices.h"
 #include "sandbox/sandbox_error.h"
@@ -46,21 +47,6 @@ std::string randomHex(std::size_t bytes)
         text += pair;
     }
     return text;
-}
-
-std::string xmlEscape(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 json toJson(const EfacturaUpload &upload)
@@ -350,10 +336,10 @@ std::optional<SpvMessage> RealisticState::messageOf(const EfacturaUpload &upload
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<header xmlns=\"mfp:anaf:dgti:efactura:mesajEroriFactuta:v1\" "
                           "Index_incarcare=\"" +
-                          message.requestIndex + "\" Cif_emitent=\"" + xmlEscape(upload.cif) +
+                          message.requestIndex + "\" Cif_emitent=\"" + AnafAnswers::xmlEscape(upload.cif) +
                           "\">";
         for (const auto &error : upload.errors)
-            xml += "<Error errorMessage=\"" + xmlEscape(error) + "\"/>";
+            xml += "<Error errorMessage=\"" + AnafAnswers::xmlEscape(error) + "\"/>";
         xml += "</header>\n";
         message.xml = xml;
     }

@@ -187,18 +187,25 @@ BEGIN
 END;
 $$;
 
+-- The envelope of a declaration about a document's transport: the declarant and its reference,
+-- around one action element.
+CREATE OR REPLACE FUNCTION o_etransp_declaratie(pnrdoc text, pscv integer, pactiune xml) RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT '<?xml version="1.0" encoding="UTF-8"?>' || E'\n' ||
+        xmlelement(name "eTransport",
+          xmlattributes('mfp:anaf:dgti:eTransport:declaratie:v2' AS xmlns,
+                        o_etransp_cod_declarant() AS "codDeclarant",
+                        pnrdoc || '/' || pscv AS "refDeclarant"),
+          pactiune)::text;
+$$;
+
 -- The deletion of a transport's notification, by its UIT in force.
 CREATE OR REPLACE FUNCTION o_gen_xml_etransp_sterge(pdatadoc date, ptipdoc text, pnrdoc text, pscv integer) RETURNS text
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
     vuit text := o_etransp_uit_cerut(pdatadoc, ptipdoc, pnrdoc, pscv, 'o_gen_xml_etransp_sterge');
 BEGIN
-    RETURN '<?xml version="1.0" encoding="UTF-8"?>' || E'\n' ||
-        xmlelement(name "eTransport",
-          xmlattributes('mfp:anaf:dgti:eTransport:declaratie:v2' AS xmlns,
-                        o_etransp_cod_declarant() AS "codDeclarant",
-                        pnrdoc || '/' || pscv AS "refDeclarant"),
-          xmlelement(name stergere, xmlattributes(vuit AS uit)))::text;
+    RETURN o_etransp_declaratie(pnrdoc, pscv, xmlelement(name stergere, xmlattributes(vuit AS uit)));
 END;
 $$;
 
@@ -208,13 +215,8 @@ LANGUAGE plpgsql STABLE AS $$
 DECLARE
     vuit text := o_etransp_uit_cerut(pdatadoc, ptipdoc, pnrdoc, pscv, 'o_gen_xml_etransp_confirm');
 BEGIN
-    RETURN '<?xml version="1.0" encoding="UTF-8"?>' || E'\n' ||
-        xmlelement(name "eTransport",
-          xmlattributes('mfp:anaf:dgti:eTransport:declaratie:v2' AS xmlns,
-                        o_etransp_cod_declarant() AS "codDeclarant",
-                        pnrdoc || '/' || pscv AS "refDeclarant"),
-          xmlelement(name confirmare,
-            xmlattributes(vuit AS uit, '10' AS "tipConfirmare")))::text;   -- 10: confirmed
+    RETURN o_etransp_declaratie(pnrdoc, pscv,
+        xmlelement(name confirmare, xmlattributes(vuit AS uit, '10' AS "tipConfirmare")));   -- 10: confirmed
 END;
 $$;
 

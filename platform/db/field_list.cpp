@@ -1,19 +1,12 @@
 #include "platform/db/field_list.h"
 
+#include "common/text.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace tarvokin::db {
 namespace {
-
-std::string_view trim(std::string_view s)
-{
-    const char *blanks = " \t\r\n";
-    auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 std::vector<std::string_view> split(std::string_view s, char separator)
 {

@@ -1,5 +1,6 @@
 #include "platform/db/value.h"
 
+#include "common/text.h"
 #include "platform/db/database_error.h"
 
 #include <charconv>
@@ -8,15 +9,6 @@
 
 namespace tarvokin::db {
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 [[noreturn]] void noReading(std::string_view what, std::string_view as)
 {
@@ -94,7 +86,7 @@ std::int32_t Value::toInt() const
         return static_cast<std::int32_t>(*d);
     }
     if (auto* s = std::get_if<std::string>(&data_)) {
-        std::string_view text = trimmed(*s);
+        std::string_view text = trim(*s);
         if (!text.empty() && text.front() == '+')
             text.remove_prefix(1);
         std::int32_t number = 0;
@@ -112,7 +104,7 @@ bool Value::toBool() const
     if (auto* b = std::get_if<bool>(&data_)) return *b;
     if (auto* i = std::get_if<std::int32_t>(&data_)) return *i != 0;
     if (auto* s = std::get_if<std::string>(&data_)) {
-        std::string_view text = trimmed(*s);
+        std::string_view text = trim(*s);
         for (std::string_view yes : {"true", "t", "1", "yes", "y", "on"})
             if (equalsIgnoringCase(text, yes)) return true;
         for (std::string_view no : {"false", "f", "0", "no", "n", "off"})
@@ -129,7 +121,7 @@ double Value::toDouble() const
     if (auto* i = std::get_if<std::int32_t>(&data_)) return *i;
     if (auto* b = std::get_if<bool>(&data_)) return *b ? 1.0 : 0.0;
     if (auto* s = std::get_if<std::string>(&data_)) {
-        std::string_view text = trimmed(*s);
+        std::string_view text = trim(*s);
         if (!text.empty() && text.front() == '+')
             text.remove_prefix(1);
         double number = 0;
@@ -147,7 +139,7 @@ Date Value::toDate() const
     if (auto* t = std::get_if<DateTime>(&data_)) return dateOf(*t);
     if (auto* s = std::get_if<std::string>(&data_)) {
         try {
-            std::string_view text = trimmed(*s);
+            std::string_view text = trim(*s);
             return text.size() == 10 ? parseIsoDate(text) : dateOf(parseIsoDateTime(text));
         } catch (const DateFormatError&) {
             noReading("text " + quoted(*s), "date");
@@ -163,7 +155,7 @@ DateTime Value::toDateTime() const
     if (auto* d = std::get_if<Date>(&data_)) return startOfDay(*d);
     if (auto* s = std::get_if<std::string>(&data_)) {
         try {
-            return parseIsoDateTime(trimmed(*s));
+            return parseIsoDateTime(trim(*s));
         } catch (const DateFormatError&) {
             noReading("text " + quoted(*s), "date-time");
         }

@@ -1,5 +1,6 @@
 #include "platform/os/config.h"
 
+#include "common/text.h"
 #include "platform/os/folders.h"
 
 #include <cstdlib>
@@ -8,15 +9,6 @@
 
 namespace tarvokin::os {
 namespace {
-
-std::string_view trim(std::string_view s)
-{
-    const char *blanks = " \t\r\n";
-    auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 std::string keyOf(std::string_view section, std::string_view key)
 {

@@ -74,7 +74,7 @@ TEST_F(Reader, shared_samples_give_their_number_date_parties_and_amounts)
 
 TEST_F(Reader, text_that_is_not_an_invoice_gives_a_reason_and_no_values)
 {
-    const std::string ubl = "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\"";
+    const std::string ubl = "xmlns:cbc=\"" + kCbcNs + "\"";
     struct Case {
         std::string what;
         Param xml;
@@ -87,13 +87,13 @@ TEST_F(Reader, text_that_is_not_an_invoice_gives_a_reason_and_no_values)
         {"truncated XML", readFile(kSamples / "ubl-tc434-example1.xml").substr(0, 900)},
         {"another root", std::string("<header xmlns=\"mfp:anaf:dgti:efactura:stareMesajFactura:v1\" stare=\"nok\"/>")},
         {"Invoice outside the UBL namespace", std::string("<Invoice><ID>1</ID></Invoice>")},
-        {"UBL order", "<Order xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Order-2\" " + ubl + "><cbc:ID>7</cbc:ID></Order>"},
+        {"UBL order", "<Order xmlns=\"" + kUblNs + "Order-2" + "\" " + ubl + "><cbc:ID>7</cbc:ID></Order>"},
         {"invoice with an impossible date",
-         "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" " + ubl +
+         "<Invoice xmlns=\"" + kInvoiceNs + "\" " + ubl +
              "><cbc:ID>7</cbc:ID><cbc:IssueDate>2024-02-30</cbc:IssueDate></Invoice>"},
         {"invoice with an amount that is not a number",
-         "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" " + ubl +
-             " xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\"><cbc:ID>7</cbc:ID>"
+         "<Invoice xmlns=\"" + kInvoiceNs + "\" " + ubl +
+             " xmlns:cac=\"" + kCacNs + "\"><cbc:ID>7</cbc:ID>"
              "<cac:LegalMonetaryTotal><cbc:TaxInclusiveAmount currencyID=\"RON\">12,50</cbc:TaxInclusiveAmount>"
              "</cac:LegalMonetaryTotal></Invoice>"},
     };

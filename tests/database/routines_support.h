@@ -169,10 +169,12 @@ inline std::string readFile(const std::filesystem::path &path) {
 }
 
 // UBL namespaces.
-inline constexpr const char *kInvoiceNs = "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
-inline constexpr const char *kCreditNoteNs = "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
-inline constexpr const char *kCacNs = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
-inline constexpr const char *kCbcNs = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+// UBL 2.1 namespaces: one stem, the document or component name after it.
+inline const std::string kUblNs = "urn:oasis:names:specification:ubl:schema:xsd:";
+inline const std::string kInvoiceNs = kUblNs + "Invoice-2";
+inline const std::string kCreditNoteNs = kUblNs + "CreditNote-2";
+inline const std::string kCacNs = kUblNs + "CommonAggregateComponents-2";
+inline const std::string kCbcNs = kUblNs + "CommonBasicComponents-2";
 inline constexpr const char *kCiusRo = "urn:cen.eu:en16931:2017#compliant#urn:efactura.mfinante.ro:CIUS-RO:1.0.1";
 
 // The namespace a prefixed (or unprefixed) element name resolves to, looking up the declarations
