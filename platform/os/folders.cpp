@@ -4,6 +4,11 @@
 
 namespace tarvokin::os {
 
+FolderSettings folderSettingsFrom(const Config &config)
+{
+    return {config.value("folders", "roaming"), config.value("folders", "common")};
+}
+
 std::filesystem::path roamingAppDataFolder(const FolderSettings &settings)
 {
     if (!settings.roaming.empty())

@@ -4,12 +4,17 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/os/config.h"
+
 namespace tarvokin::os {
 
 struct FolderSettings {
     std::string roaming; // overrides the per-user folder when not empty
     std::string common;  // overrides the machine-wide folder when not empty
 };
+
+// The overrides of the configuration's [folders] section: `roaming` and `common`.
+FolderSettings folderSettingsFrom(const Config &config);
 
 // The user's roaming application-data folder: the override, else $XDG_DATA_HOME, else
 // ~/.local/share. Empty when none can be determined (no override, no XDG_DATA_HOME, no HOME).

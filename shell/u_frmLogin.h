@@ -1,0 +1,52 @@
+#pragma once
+// The modal login dialog: looks the company up in the company directory, points the company
+// connection at the company's database, checks the operator's password and the application
+// rights, and fills the login context of the company data module.
+
+#include "platform/db/query.h"
+#include "platform/os/folders.h"
+#include "shell/remembered_login.h"
+#include "shell/u_dmCon.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TfrmLogin;
+}
+class QLineEdit;
+class QPushButton;
+
+class TfrmLogin : public QDialog {
+    Q_OBJECT
+public:
+    TfrmLogin(TdmCon &dmCon, tarvokin::os::FolderSettings folders, QWidget *parent = nullptr);
+    ~TfrmLogin() override;
+
+    QLineEdit *Edit1; // company name
+    QLineEdit *Edit2; // user name
+    QLineEdit *Edit3; // password
+    QPushButton *Button1;
+    // The company directory's row of the typed company, on dmCon.conKespMob.
+    tarvokin::db::Query dsKespMobil;
+
+    // Runs each time the dialog is shown: the company and user name come back from the file.
+    void FormShow();
+    // One login attempt; a refusal is thrown with its message and the dialog stays open.
+    void Button1Click();
+
+    // Where the remembered login is kept.
+    std::filesystem::path rememberedLoginPath() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void attempt();
+
+    std::unique_ptr<Ui::TfrmLogin> ui_;
+    TdmCon &dm_;
+    tarvokin::os::FolderSettings folders_;
+    RememberedLogin dsLogin_;
+};
