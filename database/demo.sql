@@ -170,10 +170,11 @@ INSERT INTO oauth2_api_anaf_kesp (cid, cs, cbu) VALUES
     ('66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef', 'e121e112afb09be95fcf68dae433928f39f8d319e920fb85b806aea804de827f',
      'https://127.0.0.1:50000/AnafApi/v1/CallBack');
 
--- Client certificates issued by the sandbox's qualified authority (serial numbers in hexadecimal).
+-- Client certificates issued by the sandbox's qualified authority (serial numbers in upper-case
+-- hexadecimal, as OpenSSL prints them).
 INSERT INTO digital_certif (serial_no, descriere, emitent) VALUES
-    ('1001', 'Certificat calificat ana', 'ana'),
-    ('1002', 'Certificat calificat ion', 'ion');
+    ('1A2B3C4D01', 'Certificat calificat ana', 'ana'),
+    ('1A2B3C4D02', 'Certificat calificat ion', 'ion');
 
 -- e-Transport data: the goods' tariff codes, the weight of lines not counted in kilograms, and the
 -- vehicles with which the operators fetch the goods.

@@ -5,7 +5,13 @@
 class TfMenuMorlidex;
 class TdmCon;
 class TfrmLogin;
+class TfMorlidex_Fact;
+class TfProcAnaf;
+class TdmProcAnaf;
 
 extern TfMenuMorlidex *fMenuMorlidex;
 extern TdmCon *dmCon;
 extern TfrmLogin *frmLogin;
+extern TfMorlidex_Fact *fMorlidex_Fact;
+extern TfProcAnaf *fProcAnaf;
+extern TdmProcAnaf *dmProcAnaf;

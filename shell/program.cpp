@@ -1,14 +1,21 @@
 #include "shell/program.h"
 
+#include "anaf/anaf_settings.h"
+#include "anaf/u_dmProcAnaf.h"
+#include "anaf/u_fProcAnaf.h"
 #include "platform/os/folders.h"
 #include "shell/globals.h"
 #include "shell/u_dmCon.h"
 #include "shell/u_fMenuMorlidex.h"
 #include "shell/u_frmLogin.h"
+#include "workbench/u_fMorlidex_Fact.h"
 
 TfMenuMorlidex *fMenuMorlidex = nullptr;
 TdmCon *dmCon = nullptr;
 TfrmLogin *frmLogin = nullptr;
+TfMorlidex_Fact *fMorlidex_Fact = nullptr;
+TfProcAnaf *fProcAnaf = nullptr;
+TdmProcAnaf *dmProcAnaf = nullptr;
 
 Program::Program(const tarvokin::os::Config &config)
 {
@@ -18,10 +25,24 @@ Program::Program(const tarvokin::os::Config &config)
     dmCon = dm_.get();
     login_ = std::make_unique<TfrmLogin>(*dm_, tarvokin::os::folderSettingsFrom(config));
     frmLogin = login_.get();
+    workbench_ = std::make_unique<TfMorlidex_Fact>(*dm_);
+    fMorlidex_Fact = workbench_.get();
+    procAnaf_ = std::make_unique<TfProcAnaf>(*dm_, AnafSettings::fromConfig(config));
+    fProcAnaf = procAnaf_.get();
+    dmProcAnaf_ = std::make_unique<TdmProcAnaf>(*dm_);
+    dmProcAnaf = dmProcAnaf_.get();
+    procAnaf_->setDataModule(*dmProcAnaf_);
+    dmProcAnaf_->glUrlAnafContribuabili = fProcAnaf->settings().taxpayer;
 }
 
 Program::~Program()
 {
+    dmProcAnaf = nullptr;
+    dmProcAnaf_.reset();
+    fProcAnaf = nullptr;
+    procAnaf_.reset();
+    fMorlidex_Fact = nullptr;
+    workbench_.reset();
     frmLogin = nullptr;
     login_.reset();
     dmCon = nullptr;

@@ -10,6 +10,9 @@
 class TfMenuMorlidex;
 class TdmCon;
 class TfrmLogin;
+class TfMorlidex_Fact;
+class TfProcAnaf;
+class TdmProcAnaf;
 
 class Program {
 public:
@@ -22,4 +25,7 @@ private:
     std::unique_ptr<TfMenuMorlidex> menu_;
     std::unique_ptr<TdmCon> dm_;
     std::unique_ptr<TfrmLogin> login_;
+    std::unique_ptr<TfMorlidex_Fact> workbench_;
+    std::unique_ptr<TfProcAnaf> procAnaf_;
+    std::unique_ptr<TdmProcAnaf> dmProcAnaf_;
 };

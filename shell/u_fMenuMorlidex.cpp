@@ -2,11 +2,13 @@
 
 #include "ui_u_fMenuMorlidex.h"
 
+#include "anaf/u_dmProcAnaf.h"
 #include "platform/ui/anchor_set.h"
 #include "platform/ui/error_display.h"
 #include "shell/globals.h"
 #include "shell/u_dmCon.h"
 #include "shell/u_frmLogin.h"
+#include "workbench/u_fMorlidex_Fact.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,11 +60,23 @@ void TfMenuMorlidex::ButtonLoginClick()
     dmCon->glEuCuiNum = dmCon->dsEu.asString("cod_cci_num");
     dmCon->dsEu.close();
     LabelCui->setText(QString::fromStdString(dmCon->glEuCuiNum));
+
+    // The API flag: whether the operator has an OAuth2 client for e-Factura, with or without a
+    // token. A failure here keeps the flag's previous value.
+    db::Query &client = dmProcAnaf->dsOauth2Emitent;
+    client.param("pEmitent").setString(dmCon->glUser);
+    client.param("pServiciu").setString("eFact");
+    client.open();
+    dmProcAnaf->glUseAnafAPI = client.recordCount() > 0;
+    client.close();
 }
 
 void TfMenuMorlidex::ButtonFactFurnClick()
 {
-    // The supplier-invoice workbench is shown here once it exists.
+    // Always the one workbench, non-modal; when it is open already it comes to the front.
+    fMorlidex_Fact->show();
+    fMorlidex_Fact->raise();
+    fMorlidex_Fact->activateWindow();
 }
 
 void TfMenuMorlidex::closeEvent(QCloseEvent *event)

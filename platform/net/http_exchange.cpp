@@ -1,0 +1,261 @@
+#include "platform/net/http_exchange.h"
+
+#include "common/text.h"
+#include "platform/net/certificate_store.h"
+#include "platform/net/curl_owners.h"
+#include "platform/net/net_error.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+namespace tarvokin::net {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw NetError("libcurl cannot be initialised");
+    });
+}
+
+// What the callbacks of one transfer share.
+struct Transfer {
+    const HttpExchange *exchange = nullptr;
+    CURL *handle = nullptr;
+    HttpAnswer answer;
+    std::exception_ptr certificateFailure;
+    bool connected = false;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t uploaded = 0;
+    curl_off_t downloaded = 0;
+    bool readTimedOut = false;
+};
+
+void takeStatusLine(HttpAnswer &answer, std::string_view line)
+{
+    // A new answer of the chain (a redirect or an interim answer) replaces the previous one.
+    answer.headers.clear();
+    answer.statusLine = std::string(line);
+    answer.statusCode = 0;
+    answer.statusText.clear();
+    std::size_t space = line.find(' ');
+    if (space == std::string_view::npos)
+        return;
+    std::string_view rest = line.substr(space + 1);
+    std::size_t end = rest.find(' ');
+    std::string_view code = rest.substr(0, end);
+    for (char c : code) {
+        if (c < '0' || c > '9')
+            return;
+        answer.statusCode = answer.statusCode * 10 + (c - '0');
+    }
+    if (end != std::string_view::npos)
+        answer.statusText = std::string(trim(rest.substr(end + 1)));
+}
+
+std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user)
+{
+    auto &transfer = *static_cast<Transfer *>(user);
+    std::size_t length = size * count;
+    transfer.lastActivity = Clock::now();
+    std::string_view line = trim(std::string_view(data, length));
+    if (line.starts_with("HTTP/")) {
+        takeStatusLine(transfer.answer, line);
+    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        transfer.answer.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                             std::string(trim(line.substr(colon + 1))));
+    }
+    return length;
+}
+
+std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user)
+{
+    auto &transfer = *static_cast<Transfer *>(user);
+    transfer.lastActivity = Clock::now();
+    transfer.answer.body.append(data, size * count);
+    return size * count;
+}
+
+// libcurl has no read time-out of its own: the progress callback, called at least once a second,
+// measures the silence since the last bytes once the connection stands (the connect time-out
+// covers the way there).
+int onProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto &transfer = *static_cast<Transfer *>(user);
+    Clock::time_point now = Clock::now();
+    if (!transfer.connected) {
+        curl_off_t ready = 0;
+        curl_easy_getinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &ready);
+        if (ready <= 0)
+            return 0;
+        transfer.connected = true;
+        transfer.lastActivity = now;
+    }
+    if (downloaded != transfer.downloaded || uploaded != transfer.uploaded) {
+        transfer.downloaded = downloaded;
+        transfer.uploaded = uploaded;
+        transfer.lastActivity = now;
+    }
+    int limit = transfer.exchange->readTimeoutMs;
+    if (limit > 0 && now - transfer.lastActivity > std::chrono::milliseconds(limit)) {
+        transfer.readTimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+// OpenSSL's certificate callback: on a client it runs when the server sends a certificate
+// request, before the client answers with its certificate. Returning 0 aborts the handshake.
+int onCertificateRequest(SSL *ssl, void *user)
+{
+    auto &transfer = *static_cast<Transfer *>(user);
+    try {
+        const HttpExchange &exchange = *transfer.exchange;
+        std::vector<StoredCertificate> stored =
+            CertificateStore(exchange.tls.certificateFolder, exchange.tls.pkcs12Password).certificates();
+        const STACK_OF(X509_NAME) *authorities = SSL_get_client_CA_list(ssl);
+        std::vector<const StoredCertificate *> offered;
+        CertificateList candidates;
+        for (const StoredCertificate &certificate : stored) {
+            if (certificate.leadsTo(authorities)) {
+                offered.push_back(&certificate);
+                candidates.push_back(certificate.candidate());
+            }
+        }
+        if (offered.empty())
+            return 1;
+        int index = exchange.chooseCertificate(candidates);
+        if (index < 0 || index >= static_cast<int>(offered.size()))
+            return 1;
+        const StoredCertificate &chosen = *offered[static_cast<std::size_t>(index)];
+        if (SSL_use_certificate(ssl, chosen.certificate()) != 1 || SSL_use_PrivateKey(ssl, chosen.key()) != 1)
+            throw NetError("the client certificate " + chosen.name() + " cannot be presented");
+        for (const X509Ptr &link : chosen.chain())
+            SSL_add1_chain_cert(ssl, link.get());
+        return 1;
+    } catch (...) {
+        transfer.certificateFailure = std::current_exception();
+        return 0;
+    }
+}
+
+CURLcode onSslContext(CURL *, void *context, void *user)
+{
+    auto *ssl = static_cast<SSL_CTX *>(context);
+    auto &transfer = *static_cast<Transfer *>(user);
+    SSL_CTX_set_min_proto_version(ssl, TLS1_2_VERSION);
+    if (transfer.exchange->chooseCertificate)
+        SSL_CTX_set_cert_cb(ssl, onCertificateRequest, user);
+    return CURLE_OK;
+}
+
+void check(CURLcode code, const char *what)
+{
+    if (code != CURLE_OK)
+        throw NetError(std::string("libcurl refused ") + what + ": " + curl_easy_strerror(code));
+}
+
+} // namespace
+
+HttpAnswer HttpExchange::perform() const
+{
+    initialiseCurlOnce();
+    CurlEasyPtr easy(curl_easy_init());
+    if (!easy)
+        throw NetError("libcurl cannot start a transfer");
+    CURL *h = easy.get();
+
+    Transfer transfer;
+    transfer.exchange = this;
+    transfer.handle = h;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    CurlSlistPtr headerList;
+    auto addHeader = [&](const std::string &line) {
+        curl_slist *grown = curl_slist_append(headerList.get(), line.c_str());
+        if (!grown)
+            throw NetError("out of memory for the request's headers");
+        (void)headerList.release();
+        headerList.reset(grown);
+    };
+    for (const auto &[name, value] : headers)
+        addHeader(value.empty() ? name + ";" : name + ": " + value);
+    // No "Expect: 100-continue" round trip before a body.
+    addHeader("Expect:");
+
+    check(curl_easy_setopt(h, CURLOPT_URL, address.c_str()), "the address");
+    check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText), "the error buffer");
+    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L), "no signals");
+    check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)), "HTTP/1.1");
+    // Direct connections only: proxies named by the environment do not apply.
+    check(curl_easy_setopt(h, CURLOPT_PROXY, ""), "the proxy");
+    // Cookies set along a chain of redirects go back with its later requests.
+    check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""), "cookies");
+    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L), "redirects");
+    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L), "the redirect limit");
+    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs)), "the connect time-out");
+    check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get()), "the headers");
+
+    if (method == "GET" && !body) {
+        check(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L), "GET");
+    } else if (method == "HEAD") {
+        check(curl_easy_setopt(h, CURLOPT_NOBODY, 1L), "HEAD");
+    } else {
+        if (method == "POST")
+            check(curl_easy_setopt(h, CURLOPT_POST, 1L), "POST");
+        else
+            check(curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str()), "the method");
+        static const char nothing[] = "";
+        const char *data = body ? body->data() : nothing;
+        curl_off_t size = body ? static_cast<curl_off_t>(body->size()) : 0;
+        if (body || method == "POST") {
+            check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, size), "the body's size");
+            check(curl_easy_setopt(h, CURLOPT_POSTFIELDS, data), "the body");
+        }
+    }
+
+    check(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader), "the header reader");
+    check(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer), "the header reader");
+    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody), "the body reader");
+    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer), "the body reader");
+    check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L), "progress");
+    check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress), "the read time-out");
+    check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer), "the read time-out");
+
+    // TLS 1.2 or 1.3 only, the server always verified.
+    check(curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)), "TLS 1.2 and up");
+    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L), "peer verification");
+    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L), "host verification");
+    if (!tls.caFile.empty())
+        check(curl_easy_setopt(h, CURLOPT_CAINFO, tls.caFile.c_str()), "the CA file");
+    // Also for a plain http address: a redirect may lead to https.
+    check(curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext), "the TLS context hook");
+    check(curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer), "the TLS context hook");
+
+    CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK) {
+        if (transfer.certificateFailure) {
+            ERR_clear_error();
+            std::rethrow_exception(transfer.certificateFailure);
+        }
+        if (transfer.readTimedOut)
+            throw NetError("no answer within the read time-out of " + std::to_string(readTimeoutMs) + " ms");
+        std::string description = errorText[0] ? std::string(trim(errorText)) : curl_easy_strerror(result);
+        throw NetError(description);
+    }
+    char *last = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)
+        transfer.answer.finalAddress = last;
+    return std::move(transfer.answer);
+}
+
+} // namespace tarvokin::net

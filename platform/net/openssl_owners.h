@@ -1,0 +1,38 @@
+#pragma once
+// Owning handles for the OpenSSL objects this layer creates or takes a reference to.
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+namespace tarvokin::net {
+
+template <typename T, void (*Free)(T *)>
+struct OpenSslDeleter {
+    void operator()(T *handle) const { Free(handle); }
+};
+
+using X509Ptr = std::unique_ptr<X509, OpenSslDeleter<X509, X509_free>>;
+using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY, EVP_PKEY_free>>;
+using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<BIO, BIO_free_all>>;
+using Pkcs12Ptr = std::unique_ptr<PKCS12, OpenSslDeleter<PKCS12, PKCS12_free>>;
+using BignumPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<BIGNUM, BN_free>>;
+
+// A stack of certificates that owns them (what PKCS12_parse hands out).
+struct X509StackDeleter {
+    void operator()(STACK_OF(X509) * stack) const { sk_X509_pop_free(stack, X509_free); }
+};
+using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackDeleter>;
+
+// Strings OpenSSL allocates (BN_bn2hex, X509_NAME_oneline).
+struct OpenSslStringDeleter {
+    void operator()(char *text) const { OPENSSL_free(text); }
+};
+using OpenSslString = std::unique_ptr<char, OpenSslStringDeleter>;
+
+} // namespace tarvokin::net

@@ -1,0 +1,24 @@
+#include "platform/net/rest_response.h"
+
+#include "platform/net/text_decoding.h"
+
+namespace tarvokin::net {
+
+void RestResponse::take(HttpAnswer answer)
+{
+    answer_ = std::move(answer);
+    std::string contentType = answer_.header("Content-Type");
+    contentType_ = mediaTypeOf(contentType);
+    charset_ = charsetOf(contentType);
+    content_ = decodeToUtf8(answer_.body, charset_);
+}
+
+void RestResponse::resetToDefaults()
+{
+    answer_ = HttpAnswer{};
+    content_.clear();
+    contentType_.clear();
+    charset_.clear();
+}
+
+} // namespace tarvokin::net

@@ -1,0 +1,292 @@
+// The REST client against the sandbox over HTTPS on loopback: addresses, parameters, bodies, the
+// settings that stay on the shared objects, statuses, failures and the reset.
+#include "platform/net/http_status_error.h"
+#include "platform/net/net_error.h"
+#include "platform/net/rest_client.h"
+#include "platform/net/rest_request.h"
+#include "platform/net/rest_response.h"
+#include "tests/support/local_sandbox.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvokin;
+using namespace tarvokin::net;
+using sandbox::Answer;
+using sandbox::RequestRecord;
+using sandbox::Role;
+
+namespace {
+
+class RestClientTest : public ::testing::Test {
+protected:
+    sandbox::Sandbox &box = testsupport::LocalSandbox::get();
+    RestClient client;
+    RestResponse response;
+    RestRequest request{client, response};
+
+    void SetUp() override
+    {
+        box.script().clear();
+        client.setBaseUrl(box.baseUrl(Role::Api));
+        client.setTls(TlsSettings{box.caFile(), {}, {}});
+    }
+
+    void answer(const std::string &method, const std::string &path, Answer a = Answer::text(200, "ok"))
+    {
+        box.script().enqueue(Role::Api, method, path, std::move(a));
+    }
+
+    RequestRecord last() const
+    {
+        auto log = box.script().requests();
+        if (log.empty())
+            throw std::runtime_error("nothing arrived");
+        return log.back();
+    }
+
+    // The message of what execute() throws, or "" when it does not.
+    std::string failure()
+    {
+        try {
+            request.execute();
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+} // namespace
+
+TEST_F(RestClientTest, a_resource_with_or_without_its_slash_reaches_the_same_path)
+{
+    for (const char *resource : {"/prod/FCTEL/rest/stareMesaj", "prod/FCTEL/rest/stareMesaj"}) {
+        answer("GET", "/prod/FCTEL/rest/stareMesaj");
+        request.setResource(resource);
+        request.execute();
+        EXPECT_EQ(response.statusCode(), 200) << resource;
+        EXPECT_EQ(last().path, "/prod/FCTEL/rest/stareMesaj") << resource;
+    }
+    // The whole address in the base and no resource, as the time readings send it.
+    answer("GET", "/api/Time/current/zone");
+    client.setBaseUrl(box.baseUrl(Role::Api) + "/api/Time/current/zone?timeZone=Europe/Bucharest");
+    request.setResource("");
+    request.execute();
+    EXPECT_EQ(last().path, "/api/Time/current/zone");
+    EXPECT_EQ(last().rawQuery, "timeZone=Europe/Bucharest");
+}
+
+TEST_F(RestClientTest, query_values_with_separators_arrive_intact_and_join_an_existing_query)
+{
+    answer("GET", "/p");
+    request.setResource("p?fixed=1");
+    request.addParameter("id_incarcare", "5001000001");
+    request.addParameter("name", "Test Hello App!");
+    request.addParameter("tricky", "a&b=c #d+e/ș");
+    request.execute();
+    RequestRecord r = last();
+    EXPECT_EQ(r.param("fixed"), "1");
+    EXPECT_EQ(r.param("id_incarcare"), "5001000001");
+    EXPECT_EQ(r.param("name"), "Test Hello App!");
+    EXPECT_EQ(r.param("tricky"), "a&b=c #d+e/ș");
+    EXPECT_EQ(r.rawQuery, "fixed=1&id_incarcare=5001000001&name=Test%20Hello%20App%21&tricky=a%26b%3Dc%20%23d%2Be%2F%C8%99");
+}
+
+TEST_F(RestClientTest, a_post_without_body_sends_its_parameters_as_a_form_and_one_with_a_body_in_the_query)
+{
+    answer("POST", "/anaf-oauth2/v1/token");
+    request.setMethod(RestMethod::Post);
+    request.setResource("/anaf-oauth2/v1/token");
+    request.addParameter("grant_type", "refresh_token");
+    request.addParameter("client_secret", "s&t=u v");
+    request.execute();
+    RequestRecord form = last();
+    EXPECT_EQ(form.rawQuery, "");
+    EXPECT_EQ(form.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(form.body, "grant_type=refresh_token&client_secret=s%26t%3Du%20v");
+    EXPECT_EQ(form.param("client_secret"), "s&t=u v");
+
+    answer("POST", "/prod/FCTEL/rest/upload");
+    request.clearParameters();
+    request.setResource("/prod/FCTEL/rest/upload");
+    request.addParameter("standard", "UBL");
+    request.addParameter("cif", "12345674");
+    request.addBody("<Invoice>Roșu</Invoice>", "application/xml");
+    request.execute();
+    RequestRecord upload = last();
+    EXPECT_EQ(upload.rawQuery, "standard=UBL&cif=12345674");
+    EXPECT_EQ(upload.header("Content-Type"), "application/xml");
+    EXPECT_EQ(upload.body, "<Invoice>Roșu</Invoice>");
+}
+
+TEST_F(RestClientTest, settings_left_by_one_operation_go_out_with_the_next)
+{
+    client.setContentType("text/plain");
+    request.setAccept("application/xml");
+    request.addParameter("Authorization", "Bearer tvk a&b", RestParameter::Kind::Header);
+    request.addParameter("id", "1");
+    answer("GET", "/first");
+    request.setResource("/first");
+    request.execute();
+
+    // The next operation changes only its resource and method, and adds a body.
+    answer("POST", "/second");
+    request.setResource("/second");
+    request.setMethod(RestMethod::Post);
+    request.addBody("x", "");
+    request.execute();
+    RequestRecord second = last();
+    EXPECT_EQ(second.header("Accept"), "application/xml");
+    EXPECT_EQ(second.header("Authorization"), "Bearer tvk a&b");
+    EXPECT_EQ(second.param("id"), "1");
+    EXPECT_EQ(second.header("Content-Type"), "text/plain"); // the client's, as the body names none
+
+    // A GET after it: the body left on the request does not go out, the rest does.
+    answer("GET", "/third");
+    request.setResource("/third");
+    request.setMethod(RestMethod::Get);
+    request.execute();
+    RequestRecord third = last();
+    EXPECT_EQ(third.body, "");
+    EXPECT_EQ(third.param("id"), "1");
+    EXPECT_TRUE(request.hasBody());
+}
+
+TEST_F(RestClientTest, redirects_are_followed_to_the_last_answer)
+{
+    Answer moved = Answer::text(302, "");
+    moved.headers.emplace_back("Location", box.baseUrl(Role::Api) + "/landing?code=abc");
+    answer("GET", "/anaf-oauth2/v1/authorize", moved);
+    answer("GET", "/landing", Answer::text(200, "{\"code\":\"abc\"}", "application/json"));
+    request.setResource("/anaf-oauth2/v1/authorize");
+    request.execute();
+    EXPECT_EQ(response.statusCode(), 200);
+    EXPECT_EQ(response.content(), "{\"code\":\"abc\"}");
+    EXPECT_EQ(response.fullRequestUri(), box.baseUrl(Role::Api) + "/landing?code=abc");
+    EXPECT_EQ(box.script().requests().size(), 2u);
+}
+
+TEST_F(RestClientTest, statuses_below_500_are_returned_and_500_up_raise_the_status_line)
+{
+    answer("GET", "/p", Answer::text(401, "neautorizat"));
+    request.setResource("/p");
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(response.statusCode(), 401);
+    EXPECT_EQ(response.statusText(), "Unauthorized");
+    EXPECT_EQ(response.content(), "neautorizat");
+
+    Answer busy = Answer::text(503, "try later");
+    answer("GET", "/p", busy);
+    try {
+        request.execute();
+        FAIL() << "no exception for 503";
+    } catch (const HttpStatusError &e) {
+        EXPECT_STREQ(e.what(), "HTTP/1.1 503 Service Unavailable");
+        EXPECT_EQ(e.statusCode(), 503);
+    }
+    busy.statusText = "Server Busy";
+    answer("GET", "/p", busy);
+    EXPECT_EQ(failure(), "HTTP/1.1 503 Server Busy");
+    EXPECT_EQ(response.content(), "try later");
+}
+
+TEST_F(RestClientTest, transport_failures_carry_the_prefix)
+{
+    request.setResource("/p");
+    answer("GET", "/p", Answer::dropped());
+    EXPECT_TRUE(failure().starts_with("REST request failed: ")) << failure();
+
+    // A server the client does not trust: the system's authorities do not know the sandbox's.
+    client.setTls(TlsSettings{});
+    answer("GET", "/p");
+    std::string untrusted = failure();
+    EXPECT_TRUE(untrusted.starts_with("REST request failed: ")) << untrusted;
+    EXPECT_NE(untrusted.find("certificate"), std::string::npos) << untrusted;
+
+    client.setBaseUrl("https://127.0.0.1:1");
+    client.setTls(TlsSettings{box.caFile(), {}, {}});
+    std::string refused = failure();
+    EXPECT_TRUE(refused.starts_with("REST request failed: ")) << refused;
+}
+
+TEST_F(RestClientTest, an_answer_later_than_the_read_time_out_fails_and_the_next_request_works)
+{
+    client.setReadTimeout(1000);
+    Answer late = Answer::text(200, "late");
+    late.delay = std::chrono::milliseconds(2500);
+    answer("GET", "/slow", late);
+    request.setResource("/slow");
+    std::string message = failure();
+    EXPECT_TRUE(message.starts_with("REST request failed: ")) << message;
+    EXPECT_NE(message.find("read time-out"), std::string::npos) << message;
+
+    answer("GET", "/quick");
+    request.setResource("/quick");
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(response.content(), "ok");
+}
+
+TEST_F(RestClientTest, content_is_decoded_by_the_charset_the_answer_names)
+{
+    answer("GET", "/latin2", Answer::text(200, "Ro\xBAu", "text/plain; charset=ISO-8859-2"));
+    request.setResource("/latin2");
+    request.execute();
+    EXPECT_EQ(response.content(), "Roşu");
+    EXPECT_EQ(response.rawBytes(), "Ro\xBAu");
+    EXPECT_EQ(response.contentType(), "text/plain");
+    EXPECT_EQ(response.contentEncoding(), "ISO-8859-2");
+
+    answer("GET", "/plain", Answer::text(200, "Roșu", "application/json"));
+    request.setResource("/plain");
+    request.execute();
+    EXPECT_EQ(response.content(), "Roșu");
+    EXPECT_EQ(response.contentType(), "application/json");
+}
+
+TEST_F(RestClientTest, reset_returns_to_the_defaults_with_30000_ms_and_keeps_the_certificate_handler)
+{
+    bool asked = false;
+    client.setOnNeedClientCertificate([&](RestClient &, RestRequest &, const CertificateList &, int &) { asked = true; });
+    client.setConnectTimeout(60000);
+    client.setReadTimeout(60000);
+    client.setContentType("application/xml");
+    client.setUserAgent("");
+    request.setMethod(RestMethod::Post);
+    request.setAccept("application/xml");
+    request.addParameter("a", "1");
+    request.addBody("x", "text/plain");
+    answer("POST", "/p");
+    request.setResource("/p");
+    request.execute();
+
+    client.resetToDefaults();
+    request.resetToDefaults();
+    response.resetToDefaults();
+    EXPECT_EQ(client.connectTimeout(), 30000);
+    EXPECT_EQ(client.readTimeout(), 30000);
+    EXPECT_EQ(client.baseUrl(), "");
+    EXPECT_EQ(client.contentType(), "");
+    EXPECT_EQ(client.userAgent(), RestClient::defaultUserAgent);
+    EXPECT_TRUE(client.followRedirects());
+    EXPECT_EQ(request.method(), RestMethod::Get);
+    EXPECT_EQ(request.resource(), "");
+    EXPECT_EQ(request.accept(), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    EXPECT_EQ(request.acceptCharset(), "utf-8, *;q=0.8");
+    EXPECT_TRUE(request.params().empty());
+    EXPECT_FALSE(request.hasBody());
+    EXPECT_EQ(response.statusCode(), 0);
+    EXPECT_EQ(response.content(), "");
+    EXPECT_TRUE(static_cast<bool>(client.onNeedClientCertificate()));
+
+    // What goes out after the reset: the default accept list and agent, nothing else left over.
+    client.setBaseUrl(box.baseUrl(Role::Api));
+    answer("GET", "/after");
+    request.setResource("/after");
+    request.execute();
+    RequestRecord r = last();
+    EXPECT_EQ(r.header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    EXPECT_EQ(r.header("Accept-Charset"), "utf-8, *;q=0.8");
+    EXPECT_EQ(r.header("User-Agent"), RestClient::defaultUserAgent);
+    EXPECT_EQ(r.rawQuery, "");
+    EXPECT_FALSE(asked); // this server asks for no certificate
+}

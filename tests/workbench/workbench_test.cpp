@@ -1,0 +1,366 @@
+// The workbench against a company of the test's own: the search and its lists, the grids over
+// them, the log and the form's layout.
+#include "workbench_fixture.h"
+
+#include "platform/ui/record_navigator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+using namespace workbench_test;
+using tarvokin::ui::GridColumn;
+
+namespace {
+
+const std::string refusal = "Nu aveti inregistrari. Apasati butonul \"Cauta\"";
+
+TEST_F(WorkbenchFixture, the_search_lists_only_self_billed_facturi_of_the_range)
+{
+    inCompany("INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, moneda) VALUES"
+              " (current_date - 1, 'FactFI', 'x 7/b', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 1, 'FactFI', 'DAX1', 'Contracte', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 1, 'FactFI', 'dA01', 'Contracte', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 1, 'FactFI', 'DA02', 'contracte', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 1, 'FactFIX', 'AF1', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 200, 'FactFI', 'AF_OLD', 'Autofacturare', 'Agro & Co SRL', 'RON')");
+    searchAll();
+    const auto numbers = column(form->dsDoc, "nr_doc");
+    const std::set<std::string> listed(numbers.begin(), numbers.end());
+    struct Case {
+        std::string nrDoc;
+        bool listed;
+    } cases[] = {
+        {"AF001001", true},  {"DA00003", true},  {"AF009999", true}, // Autofacturare, Contracte "DA..", no partner row
+        {"x 7/b", true},                                             // Autofacturare whatever the number
+        {"DAX1", true},      {"dA01", false},    {"da00078", false}, {"Da00079", false}, {"CT00077", false},
+        {"DA02", false},     {"AF00081", false},                     // the kind compared exactly
+        {"NF00080", false},  {"CL000101", false}, {"DA90001", false}, {"AF1", false}, // other kinds and types
+        {"AF_OLD", false},                                           // out of the range
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(listed.count(c.nrDoc) == 1, c.listed) << c.nrDoc;
+    EXPECT_EQ(form->dsDoc.recordCount(), 63); // the demo's 61 and two of ours
+    for (const auto &kind : column(form->dsDoc, "tip_doc"))
+        EXPECT_EQ(kind, "FactFI");
+    EXPECT_EQ(docs()->filteredRecordCount(), 63);
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty()); // the search writes nothing to the log
+}
+
+TEST_F(WorkbenchFixture, days_come_newest_first_and_numbers_of_a_day_descending_as_text)
+{
+    inCompany("INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, moneda) VALUES"
+              " (current_date - 2, 'FactFI', 'AF10', 'Autofacturare', 'Lactate', 'RON'),"
+              " (current_date - 2, 'FactFI', 'AF9', 'Autofacturare', 'Lactate', 'RON'),"
+              " (current_date - 2, 'FactFI', 'DA5', 'Contracte', 'Lactate', 'RON'),"
+              " (current_date - 2, 'FactFI', 'AF100', 'Autofacturare', 'Lactate', 'RON')");
+    const QDate day = QDate::currentDate().addDays(-2);
+    search(day, day);
+    EXPECT_EQ(column(form->dsDoc, "nr_doc"), (std::vector<std::string>{"DA5", "AF9", "AF100", "AF10"}));
+
+    searchAll();
+    const auto dates = column(form->dsDoc, "data_doc");
+    const auto numbers = column(form->dsDoc, "nr_doc");
+    for (size_t r = 1; r < dates.size(); ++r) {
+        ASSERT_GE(dates[r - 1], dates[r]) << r; // ISO dates order as text
+        if (dates[r - 1] == dates[r]) {
+            EXPECT_GT(numbers[r - 1], numbers[r]) << dates[r];
+        }
+    }
+    // The grid shows the list's order until the operator sorts.
+    EXPECT_EQ(shown(docs(), form->cxGrid1DBTableView1nr_doc), numbers);
+}
+
+TEST_F(WorkbenchFixture, documents_without_an_upload_or_a_partner_row_show_empty_columns)
+{
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, data_incarcare, index_incarcare, stare, data_stare)"
+              " SELECT data_doc, tip_doc, nr_doc, '202604011230', '4001', 'nok', '2026-04-01 12:40'"
+              " FROM doc WHERE nr_doc = 'AF001001'");
+    searchAll();
+    auto rowOfDoc = [&](const std::string &nrDoc) {
+        const auto numbers = column(form->dsDoc, "nr_doc");
+        return static_cast<int>(std::find(numbers.begin(), numbers.end(), nrDoc) - numbers.begin());
+    };
+    auto value = [&](const std::string &nrDoc, const char *field) {
+        return form->dsDoc.valueAt(rowOfDoc(nrDoc), form->dsDoc.fieldIndex(field));
+    };
+    for (const char *field : {"data_incarcare", "index_incarcare", "err_incarcare", "stare", "data_stare"})
+        EXPECT_TRUE(value("AF001002", field).isNull()) << field;
+    EXPECT_EQ(value("AF001001", "index_incarcare").toString(), "4001");
+    EXPECT_EQ(value("AF001001", "stare").toString(), "nok");
+    EXPECT_TRUE(value("AF001001", "err_incarcare").isNull());
+
+    for (const char *field : {"cod_cci_num", "adr_cod_iso_tara", "da_nu_persoana_juridica", "da_nu_bugetar", "data_e_fact"})
+        EXPECT_TRUE(value("AF009999", field).isNull()) << field;
+    EXPECT_EQ(value("AF009999", "partener").toString(), "Furnizor Fara Fisa SRL"); // doc's own column
+
+    // A partner's fiscal code keeps its digits only.
+    const auto partners = column(form->dsDoc, "partener");
+    const auto agro = std::find(partners.begin(), partners.end(), "Agro & Co SRL");
+    ASSERT_NE(agro, partners.end());
+    const int row = static_cast<int>(agro - partners.begin());
+    EXPECT_EQ(form->dsDoc.valueAt(row, form->dsDoc.fieldIndex("cod_cci_num")).toString(), "23456783");
+    EXPECT_EQ(form->dsDoc.valueAt(row, form->dsDoc.fieldIndex("da_nu_persoana_juridica")).toBool(), true);
+}
+
+class WithMessages : public WorkbenchFixture {
+protected:
+    void SetUp() override
+    {
+        WorkbenchFixture::SetUp();
+        // Two messages of AF001001, one of DA00003.
+        inCompany("INSERT INTO anaf_e_fact_msg (data_doc, tip_doc, nr_doc, id_mesaj, index_incarcare, mesaj_tip, mesaj_data, mesaj_detalii)"
+                  " SELECT data_doc, tip_doc, nr_doc, m.id, m.idx, m.tip, '202604011200', 'Factura ' || nr_doc"
+                  " FROM doc, (VALUES ('30001', '5001', 'ERORI FACTURA'), ('30002', '5010', 'FACTURA TRIMISA')) AS m(id, idx, tip)"
+                  " WHERE nr_doc = 'AF001001'");
+        inCompany("INSERT INTO anaf_e_fact_msg (data_doc, tip_doc, nr_doc, id_mesaj, index_incarcare, mesaj_tip, mesaj_data)"
+                  " SELECT data_doc, tip_doc, nr_doc, '30003', '6001', 'FACTURA TRIMISA', '202604021200'"
+                  " FROM doc WHERE nr_doc = 'DA00003'");
+    }
+    std::vector<std::string> messageIndexes() const
+    {
+        return shown(messages(), form->cxGrid3DBTableView1index_incarcare);
+    }
+};
+
+TEST_F(WithMessages, the_message_list_follows_the_focused_document)
+{
+    searchAll();
+    focus("AF001001");
+    EXPECT_EQ(messageIndexes(), (std::vector<std::string>{"5010", "5001"})); // index descending
+    EXPECT_EQ(column(form->dsAnafEFactMsg, "id_mesaj"), (std::vector<std::string>{"30002", "30001"}));
+    focus("DA00003");
+    EXPECT_EQ(messageIndexes(), (std::vector<std::string>{"6001"}));
+    focus("AF001002");
+    EXPECT_TRUE(messageIndexes().empty());
+    EXPECT_EQ(messages()->navigator()->infoText(), "Record 0 of 0");
+    // The keyboard moves the focus the same way.
+    focus("AF001001");
+    QTest::keyClick(docs()->table(), Qt::Key_Down);
+    EXPECT_EQ(currentDoc(), shown(docs(), form->cxGrid1DBTableView1nr_doc)[static_cast<size_t>(rowOf("AF001001") + 1)]);
+}
+
+TEST_F(WithMessages, a_start_after_the_end_empties_both_lists)
+{
+    searchAll();
+    focus("AF001001");
+    ASSERT_EQ(form->dsAnafEFactMsg.recordCount(), 2);
+    search(QDate::currentDate(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(form->dsDoc.recordCount(), 0);
+    EXPECT_EQ(form->dsAnafEFactMsg.recordCount(), 0);
+    EXPECT_TRUE(form->dsDoc.isOpen());
+    EXPECT_EQ(docs()->table()->model()->rowCount(), 0);
+    EXPECT_EQ(messages()->table()->model()->rowCount(), 0);
+    EXPECT_EQ(docs()->navigator()->infoText(), "Record 0 of 0");
+}
+
+TEST_F(WithMessages, the_filter_row_narrows_at_each_key_ignoring_case_and_the_messages_follow)
+{
+    searchAll();
+    focus("DA00003"); // not Agro's: it gives way to the first row shown
+    const auto partners = column(form->dsDoc, "partener");
+    const long agro = std::count(partners.begin(), partners.end(), "Agro & Co SRL");
+    ASSERT_GT(agro, 1);
+
+    QLineEdit *editor = docs()->filterEditor(form->cxGrid1DBTableView1partener);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "agro & co"); // no Enter: each key narrows at once
+    const auto shownPartners = shown(docs(), form->cxGrid1DBTableView1partener);
+    ASSERT_EQ(static_cast<long>(shownPartners.size()), agro);
+    for (const auto &partner : shownPartners)
+        EXPECT_EQ(partner, "Agro & Co SRL");
+    EXPECT_EQ(docs()->filteredRecordCount(), agro);
+    EXPECT_EQ(form->dsDoc.asString("partener"), "Agro & Co SRL");
+    EXPECT_EQ(currentDoc(), shown(docs(), form->cxGrid1DBTableView1nr_doc).front());
+    // The message list holds the messages of the document now current.
+    for (const auto &nrDoc : column(form->dsAnafEFactMsg, "nr_doc"))
+        EXPECT_EQ(nrDoc, currentDoc());
+
+    // The upload column has nothing to filter.
+    EXPECT_EQ(docs()->filterEditor(form->cxGrid1DBTableView1Btn1), nullptr);
+}
+
+TEST_F(WithMessages, cauta_again_rereads_both_lists_and_keeps_the_focused_document)
+{
+    searchAll();
+    focus("DA00003");
+    const int before = rowOf("DA00003");
+    inCompany("INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, moneda)"
+              " VALUES (current_date, 'FactFI', 'AF777777', 'Autofacturare', 'Lactate', 'RON')");
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, index_incarcare, stare)"
+              " SELECT data_doc, tip_doc, nr_doc, '6001', 'ok' FROM doc WHERE nr_doc = 'DA00003'");
+    inCompany("INSERT INTO anaf_e_fact_msg (data_doc, tip_doc, nr_doc, id_mesaj, index_incarcare)"
+              " SELECT data_doc, tip_doc, nr_doc, '30009', '6002' FROM doc WHERE nr_doc = 'DA00003'");
+    form->ButtonCauta->click();
+    EXPECT_EQ(currentDoc(), "DA00003");
+    EXPECT_EQ(rowOf("DA00003"), before + 1); // the new document came first
+    EXPECT_EQ(docs()->table()->currentIndex().row(), before + 1);
+    EXPECT_EQ(form->dsDoc.asString("stare"), "ok");
+    EXPECT_EQ(messageIndexes(), (std::vector<std::string>{"6002", "6001"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WithMessages, a_row_button_makes_its_row_current_before_its_handler_runs)
+{
+    searchAll();
+    form->resize(1284, 728);
+    form->show();
+    std::vector<std::pair<std::string, int>> presses;
+    QObject::connect(form->cxGrid1DBTableView1Btn1, &GridColumn::buttonClick,
+                     [&](int index) { presses.emplace_back(currentDoc(), index); });
+    QObject::connect(form->cxGrid3DBTableView1BtnXmlPdf, &GridColumn::buttonClick,
+                     [&](int index) { presses.emplace_back(form->dsAnafEFactMsg.asString("id_mesaj"), index); });
+    auto click = [](tarvokin::ui::GridTableView *grid, GridColumn *column, int row, int x) {
+        QTableView *table = grid->table();
+        const QRect cell = table->visualRect(table->model()->index(row, column->index()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + x, cell.center().y()));
+    };
+    click(docs(), form->cxGrid1DBTableView1Btn1, rowOf("AF001004"), 40); // "Trimite eFact" fills the cell
+    EXPECT_EQ(currentDoc(), "AF001004");
+
+    focus("AF001001");
+    // "Vezi XML" then "Vezi PDF" of the second message: the buttons stand at the cell's left.
+    const int pdf = QFontMetrics(docs()->gridFont(false)).horizontalAdvance("Vezi XML") + 12 + 8;
+    click(messages(), form->cxGrid3DBTableView1BtnXmlPdf, 1, pdf);
+    click(messages(), form->cxGrid3DBTableView1BtnXmlPdf, 0, 8);
+    EXPECT_EQ(presses, (std::vector<std::pair<std::string, int>>{{"AF001004", 0}, {"30001", 1}, {"30002", 0}}));
+    EXPECT_TRUE(errors.empty()); // the handlers bound so far do nothing
+}
+
+TEST_F(WorkbenchFixture, the_row_walk_follows_the_filter_and_the_operators_sorting)
+{
+    searchAll();
+    QTest::keyClicks(docs()->filterEditor(form->cxGrid1DBTableView1tip_doc_fel), "CONTR");
+    QHeaderView *header = docs()->table()->horizontalHeader();
+    const int section = form->cxGrid1DBTableView1nr_doc->index();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(section) + 10, 6));
+
+    std::vector<std::string> expected;
+    for (const auto &nrDoc : column(form->dsDoc, "nr_doc"))
+        if (nrDoc.rfind("DA", 0) == 0)
+            expected.push_back(nrDoc);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(expected.size(), 20u);
+
+    tarvokin::ui::GridTableView *view = form->cxGrid1DBTableView1;
+    view->goToFirstRow();
+    const int steps = view->filteredRecordCount();
+    std::vector<std::string> walked;
+    for (int step = 0; step < steps; ++step) {
+        walked.push_back(currentDoc());
+        view->goToNextRow();
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(docs()->navigator()->infoText(), "Record 20 of 20");
+}
+
+TEST_F(WorkbenchFixture, the_dates_are_set_once_at_creation_and_survive_hiding)
+{
+    EXPECT_EQ(form->cxDateEditDataIncep->date(), QDate::currentDate().addDays(-30));
+    EXPECT_EQ(form->cxDateEditDataSf->date(), QDate::currentDate());
+    EXPECT_FALSE(form->dsDoc.isOpen());
+    EXPECT_FALSE(form->dsAnafEFactMsg.isOpen());
+    EXPECT_EQ(form->environmentSegment(), "prod");
+    EXPECT_FALSE(form->ComboBoxMediu->isEnabled());
+
+    const QDate chosen(2025, 1, 2);
+    form->cxDateEditDataIncep->setDate(chosen);
+    form->show();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->testAttribute(Qt::WA_QuitOnClose));
+    form->show();
+    EXPECT_EQ(form->cxDateEditDataIncep->date(), chosen);
+}
+
+TEST_F(WorkbenchFixture, the_log_appends_lines_splits_at_line_breaks_and_clears)
+{
+    form->log("Validare XML - nrFact=AF1, fisierul XML nu este valid.\r\nErr= lipsa");
+    form->logSeparator();
+    form->log(" ");
+    form->log("a\rb\nc");
+    EXPECT_EQ(form->Memo1->toPlainText().split('\n'),
+              (QStringList{"Validare XML - nrFact=AF1, fisierul XML nu este valid.", "Err= lipsa",
+                           "--------------------------------------------------------", " ", "a", "b", "c"}));
+    EXPECT_EQ(TfMorlidex_Fact::separatorLine.size(), 56);
+    form->ButtonClear->click();
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(WorkbenchFixture, the_empty_list_refusal_holds_while_the_list_has_no_records)
+{
+    auto refused = [&]() -> std::string {
+        try {
+            form->requireDocuments();
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(refused(), refusal); // closed
+    search(QDate::currentDate(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(refused(), refusal); // open, empty
+    searchAll();
+    EXPECT_EQ(refused(), "");
+}
+
+TEST_F(WorkbenchFixture, a_larger_window_stretches_the_grids_and_moves_the_lower_controls)
+{
+    form->show();
+    form->resize(1384, 828);
+    struct Case {
+        QWidget *widget;
+        QRect geometry;
+    } cases[] = {
+        {form->cxGrid1, QRect(0, 88, 1376, 453)},
+        {form->Label5, QRect(8, 547, form->Label5->width(), form->Label5->height())},
+        {form->cxGrid3, QRect(8, 564, 1368, 106)},
+        {form->Label4, QRect(8, 682, form->Label4->width(), form->Label4->height())},
+        {form->ButtonClear, QRect(83, 675, 75, 22)},
+        {form->Memo1, QRect(8, 701, 1368, 121)},
+        {form->ButtonCauta, QRect(224, 57, 75, 25)}, // anchored top-left: stays
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.widget->geometry(), c.geometry) << c.widget->objectName().toStdString();
+}
+
+TEST_F(WithMessages, screenshot_of_the_searched_demo_list)
+{
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, data_incarcare, index_incarcare, err_incarcare, stare, data_stare)"
+              " SELECT data_doc, tip_doc, nr_doc, '202604011230', '4001', NULL, 'ok', now()::timestamp(0)"
+              " FROM doc WHERE nr_doc = 'AF001001'");
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, data_incarcare, index_incarcare, err_incarcare, stare)"
+              " SELECT data_doc, tip_doc, nr_doc, '', '', 'Factura nu a putut fi transmisa', NULL"
+              " FROM doc WHERE nr_doc = 'AF001002'");
+    form->resize(1284, 728);
+    form->show();
+    searchAll();
+    focus("AF001001");
+    docs()->table()->setFocus();
+    form->log("Verifficare stare - nrFact=AF001001, stare actualizata. ");
+    form->logSeparator();
+    QApplication::processEvents();
+    const QString path = QStringLiteral(TARVOKIN_TEST_OUTPUT_DIR "/workbench.png");
+    ASSERT_TRUE(form->grab().save(path));
+    std::cout << "screenshot: " << path.toStdString() << "\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The supplier-invoice workbench: the self-billed documents of a date range with their e-Factura
+// upload state and partner data (dsDoc), the SPV messages stored for the current document
+// (dsAnafEFactMsg, a detail of dsDoc), the buttons that act on them and the log Memo1.
+//
+// One instance lives for the whole run; the main form shows it non-modally and closing it only
+// hides it, so its dates, lists, grid settings and log survive until it is shown again.
+
+#include "platform/db/query.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TfMorlidex_Fact;
+}
+namespace tarvokin::ui {
+class AnchorSet;
+class GridColumn;
+class GridTableView;
+} // namespace tarvokin::ui
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TdmCon;
+
+class TfMorlidex_Fact : public QWidget {
+    Q_OBJECT
+public:
+    // Lists run on dmCon.conKesp; the grids take dmCon's style sheet. Runs FormCreate.
+    explicit TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent = nullptr);
+    ~TfMorlidex_Fact() override;
+
+    QLabel *Label1;
+    QLabel *LabelMediu;
+    // Its text is the environment segment of every ANAF call; disabled, fixed at "prod".
+    QComboBox *ComboBoxMediu;
+    QGroupBox *GroupBox1;
+    QPushButton *ButtonValidareXml;
+    QPushButton *ButtonVeziPdf;
+    QPushButton *ButtonGenXml;
+    QPushButton *ButtonAlteInformatii;
+    QLabel *Label2;
+    QLabel *Label3;
+    QDateEdit *cxDateEditDataIncep;
+    QDateEdit *cxDateEditDataSf;
+    QPushButton *ButtonCauta;
+    QPushButton *ButtonPreluareStari;
+    QPushButton *ButtonPreluareMsjSpv;
+
+    QFrame *cxGrid1;
+    tarvokin::ui::GridTableView *cxGrid1DBTableView1;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1Btn1;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1data_doc;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1tip_doc;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1nr_doc;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1tip_doc_fel;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1data_incarcare;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1index_incarcare;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1err_incarcare;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1stare;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1data_stare;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1partener;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1data_e_fact;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1adr_cod_iso_tara;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1da_nu_persoana_juridica;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1cod_cci_num;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1da_nu_bugetar;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1val_mon;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1val_mon_tva;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1val_mon_marfa;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1moneda;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1curs;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1data_listare;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1emitent;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1partener_punct_lucru;
+
+    QLabel *Label5;
+    QFrame *cxGrid3;
+    tarvokin::ui::GridTableView *cxGrid3DBTableView1;
+    tarvokin::ui::GridColumn *cxGrid3DBTableView1BtnXmlPdf;
+    tarvokin::ui::GridColumn *cxGrid3DBTableView1index_incarcare;
+    tarvokin::ui::GridColumn *cxGrid3DBTableView1id_mesaj;
+    tarvokin::ui::GridColumn *cxGrid3DBTableView1mesaj_data;
+    tarvokin::ui::GridColumn *cxGrid3DBTableView1mesaj_tip;
+    tarvokin::ui::GridColumn *cxGrid3DBTableView1mesaj_detalii;
+
+    QLabel *Label4;
+    QPushButton *ButtonClear;
+    QPlainTextEdit *Memo1;
+
+    // The self-billed documents of [pDataIncep, pDataSfarsit] (both days included), newest day
+    // first, with their anaf_e_fact row and their partner's data (nulls where those rows are
+    // missing). Refreshing keeps the current row on the same document.
+    tarvokin::db::Query dsDoc;
+    // The messages of dsDoc's current document, newest upload index first.
+    tarvokin::db::Query dsAnafEFactMsg;
+
+    // The start date becomes today minus 30 days, the end date today; run once, at creation.
+    void FormCreate();
+    // Runs dsDoc with the two dates (refreshed when open, opened otherwise), then the message list
+    // likewise. Writes nothing to the log.
+    void ButtonCautaClick();
+    void ButtonClearClick();
+    void ButtonValidareXmlClick();
+    void cxGrid1DBTableView1Btn1PropertiesButtonClick(int AButtonIndex);
+    void ButtonPreluareStariClick();
+    void ButtonPreluareMsjSpvClick();
+    void ButtonGenXmlClick();
+    void ButtonVeziPdfClick();
+    void cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(int AButtonIndex);
+    void ButtonAlteInformatiiClick();
+
+    // The log. Lines are only appended; a CR LF (or a lone CR or LF) in a text starts a new line.
+    void log(const QString &text);
+    // The separator line of 56 hyphen-minus characters.
+    void logSeparator();
+    void clearLog();
+    static const QString separatorLine;
+
+    // The refusal of the handlers that need documents: throws "Nu aveti inregistrari. Apasati
+    // butonul "Cauta"" when dsDoc holds no records (a closed list holds none).
+    void requireDocuments() const;
+
+    // The text of ComboBoxMediu: "prod".
+    std::string environmentSegment() const;
+
+private:
+    void setUpDocumentGrid();
+    void setUpMessageGrid();
+    void connectHandlers();
+
+    std::unique_ptr<Ui::TfMorlidex_Fact> ui_;
+    TdmCon &dm_;
+};
