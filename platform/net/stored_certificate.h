@@ -1,12 +1,22 @@
 #pragma once
 
 #include "platform/net/certificate_candidate.h"
-#include "platform/net/openssl_owners.h"
+#include "platform/crypto/openssl_owners.h"
 
 #include <string>
 #include <vector>
 
 namespace tarvokin::net {
+
+using crypto::BignumPtr;
+using crypto::BioPtr;
+using crypto::EvpPkeyPtr;
+using crypto::OpenSslString;
+using crypto::Pkcs12Ptr;
+using crypto::X509ExtensionPtr;
+using crypto::X509Ptr;
+using crypto::X509StackPtr;
+using crypto::X509StorePtr;
 
 // One certificate of the personal store with its private key and the further certificates of its
 // chain that came with it.
