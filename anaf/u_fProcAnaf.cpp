@@ -1,9 +1,12 @@
 #include "anaf/u_fProcAnaf.h"
 
 #include "anaf/anaf_error.h"
+#include "anaf/anaf_xml_answer.h"
+#include "anaf/u_dmProcAnaf.h"
 #include "platform/db/field_list.h"
 #include "shell/u_dmCon.h"
 
+#include <sstream>
 #include <stdexcept>
 
 using namespace tarvokin;
@@ -23,6 +26,41 @@ public:
 private:
     db::Query &query_;
 };
+
+// What a validation answer of 200 must hold at characters 2 to 13 of its body text.
+constexpr std::string_view kValidMark = "\"stare\":\"ok\"";
+
+// True when the text's characters 2 to 13 (counting from 1) are exactly kValidMark. The first
+// character may take several bytes of UTF-8; the mark itself is ASCII.
+bool marksValid(const std::string &body)
+{
+    if (body.empty())
+        return false;
+    const auto lead = static_cast<unsigned char>(body[0]);
+    std::size_t first = 1;
+    if (lead >= 0xF0)
+        first = 4;
+    else if (lead >= 0xE0)
+        first = 3;
+    else if (lead >= 0xC0)
+        first = 2;
+    return body.size() >= first + kValidMark.size() && body.compare(first, kValidMark.size(), kValidMark) == 0;
+}
+
+// The validation's verdict on an answer that reached it; `operation` names the variant in the
+// error texts.
+void judgeValidation(const char *operation, int statusCode, const std::string &statusText, const std::string &body,
+                     bool &validat, std::string &err)
+{
+    const std::string prefix = std::string("(") + operation + ") EROARE";
+    if (statusCode == 200 && marksValid(body))
+        validat = true;
+    else if (statusCode == 200)
+        err = prefix + " la validare: " + body;
+    else
+        err = prefix + " HttpAnaf la validare: StatusCode=" + std::to_string(statusCode) + ", statusText=" +
+              statusText + ", content=" + body;
+}
 
 std::string baseOr(const AnafSettings &settings, AnafSettings::Host host)
 {
@@ -137,4 +175,226 @@ void TfProcAnaf::RESTClientAnafNeedClientCertificate(net::RestClient &, net::Res
                                                      const net::CertificateList &ACertList, int &AnIndex)
 {
     ChooseClientCertificate(ACertList, AnIndex);
+}
+
+void TfProcAnaf::OpenUploadRecord(Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc)
+{
+    db::Query &record = dataModule().dsAnaf_eFact;
+    record.close();
+    record.param("pDataDoc").setDate(pDataDoc);
+    record.param("pTipDoc").setString(pTipDoc);
+    record.param("pNrDoc").setString(pNrDoc);
+    record.open();
+}
+
+std::string TfProcAnaf::GenerateInvoiceXml(const std::optional<Date> &pDataDoc, const std::string &pTipDoc,
+                                           const std::string &pNrDoc, const std::string &pTipEfact)
+{
+    db::StoredProc *generator = nullptr;
+    if (pTipEfact == "Fact")
+        generator = &dmCon_.o_gen_xml_efactura;
+    else if (pTipEfact == "Quenlibar")
+        generator = &dataModule().o_gen_xml_efactura_furn;
+    else
+        return {};
+    if (pDataDoc)
+        generator->param("pdatadoc").setDate(*pDataDoc);
+    else
+        generator->param("pdatadoc").setNull();
+    generator->param("ptipdoc").setString(pTipDoc);
+    generator->param("pnrdoc").setString(pNrDoc);
+    generator->execute();
+    return generator->output();
+}
+
+void TfProcAnaf::GetStare_eFactApi(const std::string &urlMod, Date pDataDoc, const std::string &pTipDoc,
+                                   const std::string &pNrDoc, int &statusCode, std::string &statusText,
+                                   std::string &content)
+{
+    statusText.clear();
+    content.clear();
+    const std::string token = GetUserAccessToken(dmCon_.glUser, "eFact");
+
+    db::Query &record = dataModule().dsAnaf_eFact;
+    OpenUploadRecord(pDataDoc, pTipDoc, pNrDoc);
+    if (record.recordCount() == 0)
+        throw AnafError("(GetStare_eFactApi) Factura netransmisa la ANAF. ");
+    if (record.isNull("index_incarcare"))
+        throw AnafError("(GetStare_eFactApi) IndexIncarcare este necompletat.");
+
+    RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Api));
+    RESTRequestAnaf.setResource("/" + urlMod + "/FCTEL/rest/stareMesaj");
+    RESTRequestAnaf.setMethod(net::RestMethod::Get);
+    RESTRequestAnaf.setAccept("application/xml");
+    RESTRequestAnaf.clearParameters();
+    RESTRequestAnaf.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
+    RESTRequestAnaf.addParameter("id_incarcare", record.asString("index_incarcare"));
+    RESTRequestAnaf.execute();
+
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    content = RESTResponseAnaf.content();
+    if (statusCode == 403)
+        throw AnafError("(GetStare_eFactApi) Eroare : Apelul nu a fost autorizat de catre ANAF.");
+    if (statusCode == 429)
+        throw AnafError("(GetStare_eFactApi) Eroare : S-a depasit limita maxima de 100 de apeluri pe minut, "
+                        "stabilita de catre ANAF. Reluati preluarea starii.");
+    if (urlMod != "prod" || statusCode != 200)
+        return;
+
+    const AnafXmlAnswer answer(content); // parsed before the row is touched
+    record.edit();
+    std::string stare = answer.rootAttribute("stare");
+    if (stare.empty())
+        stare = answer.errorMessage();
+    record.setString("stare", stare);
+    record.post();
+}
+
+void TfProcAnaf::Anaf_eFact_upsert(Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc,
+                                   const std::string &pDataIncarcare, const std::string &pIndexIncarcare,
+                                   const std::string &pErrIncarcare)
+{
+    db::Query &record = dataModule().dsAnaf_eFact;
+    OpenUploadRecord(pDataDoc, pTipDoc, pNrDoc);
+    ClosedOnExit closed(record); // a failed post leaves nothing pending on the shared query
+    if (record.recordCount() > 0) {
+        record.first();
+        record.edit();
+    } else {
+        record.append();
+        record.setDate("data_doc", pDataDoc);
+        record.setString("tip_doc", pTipDoc);
+        record.setString("nr_doc", pNrDoc);
+    }
+    record.setString("data_incarcare", pDataIncarcare);
+    if (pIndexIncarcare.empty())
+        record.setNull("index_incarcare");
+    else
+        record.setString("index_incarcare", pIndexIncarcare);
+    record.setString("err_incarcare", pErrIncarcare);
+    record.post();
+}
+
+void TfProcAnaf::Upload_eFactApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
+                                 const std::string &pTipDoc, const std::string &pNrDoc, bool pExtern,
+                                 bool pPersJuridica, const std::string &pTipEfact, int &statusCode,
+                                 std::string &statusText, std::string &content)
+{
+    statusText.clear();
+    content.clear();
+    const std::string token = GetUserAccessToken(dmCon_.glUser, "eFact");
+    const bool hasGenerator = pTipEfact == "Fact" || pTipEfact == "Quenlibar";
+    const std::string xml = GenerateInvoiceXml(pDataDoc, pTipDoc, pNrDoc, pTipEfact);
+
+    RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Api));
+    RESTClientAnaf.setContentType("application/xml");
+    RESTRequestAnaf.setMethod(net::RestMethod::Post);
+    RESTRequestAnaf.setAccept("application/xml");
+    RESTRequestAnaf.setResource("/" + urlMod + (pPersJuridica ? "/FCTEL/rest/upload" : "/FCTEL/rest/uploadb2c"));
+    RESTRequestAnaf.clearParameters();
+    RESTRequestAnaf.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
+    RESTRequestAnaf.addParameter("standard", "UBL");
+    RESTRequestAnaf.addParameter("cif", cif);
+    if (pExtern)
+        RESTRequestAnaf.addParameter("extern", "DA");
+    RESTRequestAnaf.clearBody();
+    if (pTipEfact == "Quenlibar")
+        RESTRequestAnaf.addParameter("autofactura", "DA");
+    if (hasGenerator)
+        RESTRequestAnaf.addBody(xml, "application/xml");
+    RESTRequestAnaf.execute();
+
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    content = RESTResponseAnaf.content();
+    if (statusCode == 403)
+        throw AnafError("(Upload_eFactApi) Eroare : Apelul nu a fost autorizat de catre ANAF");
+    if (statusCode == 429)
+        throw AnafError("(Upload_eFactApi) Eroare : S-a depasit limita maxima de 100 de apeluri pe minut, "
+                        "stabilita de catre ANAF. Reluati transmiterea.");
+    if (urlMod != "prod")
+        return;
+    if (statusCode == 200) {
+        const AnafXmlAnswer answer(content);
+        Anaf_eFact_upsert(pDataDoc, pTipDoc, pNrDoc, answer.rootAttribute("dateResponse"),
+                          answer.rootAttribute("index_incarcare"), answer.errorMessage());
+    } else {
+        Anaf_eFact_upsert(pDataDoc, pTipDoc, pNrDoc, "", "",
+                          "errHttpAnaf: StatusCode=" + std::to_string(statusCode) + ", StatusText=" + statusText +
+                              ", content=" + content);
+    }
+}
+
+void TfProcAnaf::Upload_eFactTrimiteMesajApi(const std::string &urlMod, const std::string &cif,
+                                             const std::string &pIndexIncarcare, const std::string &pMesaj,
+                                             int &statusCode, std::string &statusText, std::string &content)
+{
+    statusText.clear();
+    content.clear();
+    const std::string token = GetUserAccessToken(dmCon_.glUser, "eFact");
+    db::StoredProc &generator = dataModule().o_gen_xml_efact_trimite_mesaj;
+    generator.param("pindexincarcare").setString(pIndexIncarcare);
+    generator.param("pmesaj").setString(pMesaj);
+    generator.execute();
+
+    RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Api));
+    RESTClientAnaf.setContentType("application/xml");
+    RESTRequestAnaf.setMethod(net::RestMethod::Post);
+    RESTRequestAnaf.setAccept("application/xml");
+    RESTRequestAnaf.setResource("/" + urlMod + "/FCTEL/rest/upload");
+    RESTRequestAnaf.clearParameters();
+    RESTRequestAnaf.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
+    RESTRequestAnaf.addParameter("standard", "RASP");
+    RESTRequestAnaf.addParameter("cif", cif);
+    RESTRequestAnaf.clearBody();
+    RESTRequestAnaf.addBody(generator.output(), "application/xml");
+    RESTRequestAnaf.execute();
+
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    content = RESTResponseAnaf.content();
+}
+
+void TfProcAnaf::Validare_xml_eFactApi(const std::string &urlMod, const std::optional<Date> &pDataDoc,
+                                       const std::string &pTipDoc, const std::string &pNrDoc,
+                                       const std::string &pTipEfact, bool &validat, std::string &err)
+{
+    err.clear();
+    validat = false;
+    const std::string token = GetUserAccessToken(dmCon_.glUser, "eFact");
+    const std::string xml = GenerateInvoiceXml(pDataDoc, pTipDoc, pNrDoc, pTipEfact);
+
+    RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Api));
+    RESTClientAnaf.setContentType("text/plain");
+    RESTRequestAnaf.setMethod(net::RestMethod::Post);
+    RESTRequestAnaf.setAccept("application/json");
+    // Without a leading "/": the client puts one between its base address and the resource.
+    RESTRequestAnaf.setResource(urlMod + "/FCTEL/rest/validare/FACT1");
+    RESTRequestAnaf.clearParameters();
+    RESTRequestAnaf.clearBody();
+    RESTRequestAnaf.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
+    RESTRequestAnaf.addBody(xml, "text/plain");
+    RESTRequestAnaf.execute();
+
+    judgeValidation("Validare_xml_eFactApi", RESTResponseAnaf.statusCode(), RESTResponseAnaf.statusText(),
+                    RESTResponseAnaf.content(), validat, err);
+}
+
+void TfProcAnaf::Validare_xml_eFact(const std::string &urlMod, const std::optional<Date> &pDataDoc,
+                                    const std::string &pTipDoc, const std::string &pNrDoc,
+                                    const std::string &pTipEfact, bool &validat, std::string &err)
+{
+    err.clear();
+    validat = false;
+    // The body stream lives only for this call and goes on every way out.
+    std::istringstream body(GenerateInvoiceXml(pDataDoc, pTipDoc, pNrDoc, pTipEfact));
+    const std::string url =
+        settings_.address(AnafSettings::Host::Public) + "/" + urlMod + "/FCTEL/rest/validare/FACT1";
+
+    NetHTTPClient1.setContentType("text/plain");
+    NetHTTPClient1.setUserAgent("");
+    const net::NetHttpResponse answer = NetHTTPRequest1.post(url, body);
+    judgeValidation("Validare_xml_eFact", answer.statusCode(), answer.statusText(), answer.contentAsString(),
+                    validat, err);
 }

@@ -10,6 +10,7 @@
 
 #include "anaf/anaf_settings.h"
 #include "anaf/oauth2_authenticator.h"
+#include "common/dates.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_statement.h"
 #include "platform/net/net_http_client.h"
@@ -18,6 +19,7 @@
 #include "platform/net/rest_request.h"
 #include "platform/net/rest_response.h"
 
+#include <optional>
 #include <string>
 
 class TdmCon;
@@ -63,7 +65,60 @@ public:
     void RESTClientAnafNeedClientCertificate(tarvokin::net::RestClient &Sender, tarvokin::net::RestRequest &Request,
                                              const tarvokin::net::CertificateList &ACertList, int &AnIndex);
 
+    // e-Factura state query for the upload recorded against a document key. `urlMod` is the
+    // environment segment ("prod" or "test"). Refuses (AnafError, nothing sent) when the key has no
+    // anaf_e_fact row or the row has no upload index. Sets statusText and content empty at once and
+    // all three outputs only from an answer below 500 (500 and above raise net::HttpStatusError,
+    // leaving statusCode as it was). 403 and 429 raise AnafError after the outputs are set. Only a
+    // 200 in "prod" writes: the row's stare becomes the answer's stare attribute, or its Errors
+    // message when that is empty. dsAnaf_eFact is left open.
+    void GetStare_eFactApi(const std::string &urlMod, tarvokin::Date pDataDoc, const std::string &pTipDoc,
+                           const std::string &pNrDoc, int &statusCode, std::string &statusText, std::string &content);
+
+    // Creates or updates the anaf_e_fact row of a document key with an upload's date, index and
+    // error, all three on every call; stare and data_stare are never touched. An empty index is
+    // stored as NULL, so a document whose upload failed before ANAF indexed it has no upload index
+    // and may be sent again; the date and error are stored as given.
+    void Anaf_eFact_upsert(tarvokin::Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc,
+                           const std::string &pDataIncarcare, const std::string &pIndexIncarcare,
+                           const std::string &pErrIncarcare);
+
+    // Uploads a document's invoice XML to e-Factura. `pTipEfact` picks the generator, compared
+    // exactly: "Fact" the company's own invoice, "Quenlibar" the self-billed one (and sends
+    // autofactura=DA); any other text sends no XML, the parameters going as a form body. The path
+    // ends in /upload for a legal person, /uploadb2c otherwise. Outputs and the 403/429/500 rule as
+    // in GetStare_eFactApi. Records only in "prod": a 200 answer's dateResponse, index_incarcare
+    // and Errors message, any other status the text "errHttpAnaf: StatusCode=...".
+    void Upload_eFactApi(const std::string &urlMod, const std::string &cif, tarvokin::Date pDataDoc,
+                         const std::string &pTipDoc, const std::string &pNrDoc, bool pExtern, bool pPersJuridica,
+                         const std::string &pTipEfact, int &statusCode, std::string &statusText, std::string &content);
+
+    // Uploads a reply message (standard RASP) generated from an upload index and a text. Every
+    // status below 500 is only returned; nothing is recorded.
+    void Upload_eFactTrimiteMesajApi(const std::string &urlMod, const std::string &cif,
+                                     const std::string &pIndexIncarcare, const std::string &pMesaj, int &statusCode,
+                                     std::string &statusText, std::string &content);
+
+    // Has ANAF validate a document's invoice XML against FACT1 without uploading it: through the
+    // token-authenticated API, or through the public web services. `validat` is true only for a
+    // 200 whose body text holds "stare":"ok" at characters 2 to 13; otherwise `err` says why. Both
+    // outputs are reset first. A missing document date (no current document) is sent as null to
+    // the generator. The API variant raises for answers of 500 and above; the public one judges
+    // them like any other status.
+    void Validare_xml_eFactApi(const std::string &urlMod, const std::optional<tarvokin::Date> &pDataDoc,
+                               const std::string &pTipDoc, const std::string &pNrDoc, const std::string &pTipEfact,
+                               bool &validat, std::string &err);
+    void Validare_xml_eFact(const std::string &urlMod, const std::optional<tarvokin::Date> &pDataDoc,
+                            const std::string &pTipDoc, const std::string &pNrDoc, const std::string &pTipEfact,
+                            bool &validat, std::string &err);
+
 private:
+    // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
+    // kind, without running a routine, and for a NULL result.
+    std::string GenerateInvoiceXml(const std::optional<tarvokin::Date> &pDataDoc, const std::string &pTipDoc,
+                                   const std::string &pNrDoc, const std::string &pTipEfact);
+    // Opens dsAnaf_eFact on a document key (closing it first).
+    void OpenUploadRecord(tarvokin::Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc);
     void ChooseClientCertificate(const tarvokin::net::CertificateList &candidates, int &index);
 
     TdmCon &dmCon_;

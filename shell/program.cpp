@@ -32,6 +32,7 @@ Program::Program(const tarvokin::os::Config &config)
     dmProcAnaf_ = std::make_unique<TdmProcAnaf>(*dm_);
     dmProcAnaf = dmProcAnaf_.get();
     procAnaf_->setDataModule(*dmProcAnaf_);
+    workbench_->setAnafClient(*procAnaf_, *dmProcAnaf_);
     dmProcAnaf_->glUrlAnafContribuabili = fProcAnaf->settings().taxpayer;
 }
 

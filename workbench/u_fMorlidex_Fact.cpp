@@ -2,11 +2,14 @@
 
 #include "ui_u_fMorlidex_Fact.h"
 
+#include "anaf/u_dmProcAnaf.h"
+#include "anaf/u_fProcAnaf.h"
 #include "platform/db/field_list.h"
 #include "platform/ui/anchor_set.h"
 #include "platform/ui/error_display.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
+#include "platform/ui/prompter.h"
 #include "shell/u_dmCon.h"
 
 #include <QComboBox>
@@ -14,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 
 using namespace tarvokin;
@@ -59,6 +64,36 @@ Date toDate(const QDate &date)
     return Date{std::chrono::year(date.year()), std::chrono::month(static_cast<unsigned>(date.month())),
                 std::chrono::day(static_cast<unsigned>(date.day()))};
 }
+
+// The document kind literal that selects the self-billed invoice XML.
+const char *const kSelfBilled = "Quenlibar";
+
+QString text(const std::string &utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+// The current document as the upload and validation read it.
+struct CurrentDocument {
+    Date dataDoc;
+    std::string tipDoc;
+    std::string nrDoc;
+    bool hasIndex = false;
+    std::string stare;
+    bool persoanaJuridica = false;
+
+    static CurrentDocument of(const db::Query &docs)
+    {
+        CurrentDocument d;
+        d.dataDoc = docs.asDate("data_doc");
+        d.tipDoc = docs.asString("tip_doc");
+        d.nrDoc = docs.asString("nr_doc");
+        d.hasIndex = !docs.isNull("index_incarcare");
+        d.stare = docs.asString("stare");
+        d.persoanaJuridica = docs.asBool("da_nu_persoana_juridica");
+        return d;
+    }
+};
 
 } // namespace
 
@@ -255,9 +290,145 @@ void TfMorlidex_Fact::ButtonClearClick()
     clearLog();
 }
 
-// Filled by the upload and validation, the state polling, the SPV download and the viewers.
-void TfMorlidex_Fact::ButtonValidareXmlClick() {}
-void TfMorlidex_Fact::cxGrid1DBTableView1Btn1PropertiesButtonClick(int) {}
+void TfMorlidex_Fact::setAnafClient(TfProcAnaf &procAnaf, TdmProcAnaf &dmProcAnaf)
+{
+    procAnaf_ = &procAnaf;
+    dmProcAnaf_ = &dmProcAnaf;
+}
+
+TfProcAnaf &TfMorlidex_Fact::procAnaf() const
+{
+    if (!procAnaf_)
+        throw std::logic_error("TfMorlidex_Fact: the ANAF client is not set");
+    return *procAnaf_;
+}
+
+TdmProcAnaf &TfMorlidex_Fact::dmProcAnaf() const
+{
+    if (!dmProcAnaf_)
+        throw std::logic_error("TfMorlidex_Fact: the ANAF data module is not set");
+    return *dmProcAnaf_;
+}
+
+QString TfMorlidex_Fact::currentNumber() const
+{
+    return dsDoc.isOpen() ? text(dsDoc.asString("nr_doc")) : QString();
+}
+
+void TfMorlidex_Fact::validateCurrent(bool &validat, std::string &err)
+{
+    std::optional<Date> dataDoc;
+    std::string tipDoc, nrDoc;
+    if (dsDoc.isOpen() && dsDoc.currentRow() >= 0) {
+        if (!dsDoc.isNull("data_doc"))
+            dataDoc = dsDoc.asDate("data_doc");
+        tipDoc = dsDoc.asString("tip_doc");
+        nrDoc = dsDoc.asString("nr_doc");
+    }
+    const std::string urlMod = environmentSegment();
+    if (dmProcAnaf().glUseAnafAPI)
+        procAnaf().Validare_xml_eFactApi(urlMod, dataDoc, tipDoc, nrDoc, kSelfBilled, validat, err);
+    else
+        procAnaf().Validare_xml_eFact(urlMod, dataDoc, tipDoc, nrDoc, kSelfBilled, validat, err);
+}
+
+void TfMorlidex_Fact::ButtonValidareXmlClick()
+{
+    bool validat = false;
+    std::string err;
+    try {
+        validateCurrent(validat, err);
+        if (validat)
+            log("Validare XML - nrFact=" + currentNumber() + ", fisierul XML este valid.");
+        else
+            log("Validare XML - nrFact=" + currentNumber() + ", fisierul XML nu este valid.\r\nErr= " + text(err));
+    } catch (const std::exception &failure) {
+        log("Validare XML - nrFact=" + currentNumber() + ", err=" + QString::fromUtf8(failure.what()));
+    }
+    logSeparator();
+    log(QStringLiteral(" "));
+}
+
+void TfMorlidex_Fact::cxGrid1DBTableView1Btn1PropertiesButtonClick(int)
+{
+    requireDocuments();
+    TfProcAnaf &anaf = procAnaf();
+    dsDoc.refresh();
+    clearLog();
+    const std::string urlMod = environmentSegment();
+
+    int statusCode = 0;
+    std::string statusText, content;
+
+    // A state other than "ok" may be stale: ask ANAF first. Whatever happens, the run goes on.
+    CurrentDocument doc = CurrentDocument::of(dsDoc);
+    if (doc.hasIndex && doc.stare != "ok") {
+        try {
+            anaf.GetStare_eFactApi(urlMod, doc.dataDoc, doc.tipDoc, doc.nrDoc, statusCode, statusText, content);
+            if (statusCode == 200) {
+                dsDoc.refresh();
+                log("Verifficare stare - nrFact=" + currentNumber() + ", stare actualizata. ");
+            } else {
+                log("Verifficare stare - nrFact=" + currentNumber() + ", err. http, StatusCode=" +
+                    QString::number(statusCode) + ". Content=" + text(content));
+            }
+        } catch (const std::exception &failure) {
+            log("Verifficare stare - nrFact=" + currentNumber() + ", err=" + QString::fromUtf8(failure.what()));
+        }
+    }
+
+    // Sent only without an upload index, or with one whose state is exactly "nok".
+    doc = CurrentDocument::of(dsDoc);
+    if (doc.hasIndex && doc.stare != "nok")
+        throw std::runtime_error("Factura nu se transmite. Transmitem facturile care nu au index de incarcare sau "
+                                 "care au index incarcare, dar au stare \"nok\".");
+
+    bool validat = false;
+    std::string err;
+    try {
+        validateCurrent(validat, err);
+        if (validat)
+            log("Validare XML - nrFact=" + currentNumber() + ", fisierul XML este valid");
+        else
+            log("Validare XML - nrFact=" + currentNumber() + ", fisierul XML nu este valid. Err= " + text(err));
+    } catch (const std::exception &failure) {
+        validat = false;
+        err.clear();
+        log("Validare XML - nrFact=" + currentNumber() + ", err=" + QString::fromUtf8(failure.what()));
+    }
+
+    if (!validat &&
+        ui::Prompter::confirm("Eroare la validarea xml-ului: " + text(err) + u'\r' + "Se transmite ?") ==
+            ui::Prompter::Answer::No)
+        return;
+
+    // A failed error record still lets the list show what is stored; its failure leaves after.
+    std::exception_ptr recordFailure;
+    try {
+        anaf.Upload_eFactApi(urlMod, dm_.glEuCuiNum, doc.dataDoc, doc.tipDoc, doc.nrDoc, false,
+                             doc.persoanaJuridica, kSelfBilled, statusCode, statusText, content);
+        if (statusCode == 200) {
+            log("Trimitere XML - nrFact=" + currentNumber() + ", a primit indexIncarcare. Raspuns=" + text(content));
+        } else {
+            log("Trimitere XML - nrFact=" + currentNumber() + ", err. http, StatusCode=" + QString::number(statusCode));
+            log("Trimitere XML - nrFact=" + currentNumber() + ", content=" + text(content));
+        }
+    } catch (const std::exception &failure) {
+        log("Trimitere XML - nrFact=" + currentNumber() + ", err=" + QString::fromUtf8(failure.what()));
+        if (urlMod == "prod") {
+            try {
+                anaf.Anaf_eFact_upsert(doc.dataDoc, doc.tipDoc, doc.nrDoc, "", "", failure.what());
+            } catch (...) {
+                recordFailure = std::current_exception();
+            }
+        }
+    }
+    dsDoc.refresh();
+    if (recordFailure)
+        std::rethrow_exception(recordFailure);
+}
+
+// Filled by the state polling, the SPV download and the viewers.
 void TfMorlidex_Fact::ButtonPreluareStariClick() {}
 void TfMorlidex_Fact::ButtonPreluareMsjSpvClick() {}
 void TfMorlidex_Fact::ButtonGenXmlClick() {}

@@ -29,6 +29,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TdmCon;
+class TdmProcAnaf;
+class TfProcAnaf;
 
 class TfMorlidex_Fact : public QWidget {
     Q_OBJECT
@@ -36,6 +38,10 @@ public:
     // Lists run on dmCon.conKesp; the grids take dmCon's style sheet. Runs FormCreate.
     explicit TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent = nullptr);
     ~TfMorlidex_Fact() override;
+
+    // The ANAF client and its data module, which the handlers that talk to ANAF use; both must
+    // outlive the form's use of them. Until set, those handlers fail with std::logic_error.
+    void setAnafClient(TfProcAnaf &procAnaf, TdmProcAnaf &dmProcAnaf);
 
     QLabel *Label1;
     QLabel *LabelMediu;
@@ -108,7 +114,13 @@ public:
     // likewise. Writes nothing to the log.
     void ButtonCautaClick();
     void ButtonClearClick();
+    // Has ANAF validate the current document's self-billed invoice XML and logs the verdict, then
+    // the separator and a blank line. Catches every failure of the validation and logs it.
     void ButtonValidareXmlClick();
+    // "Trimite eFact": uploads the current document. Brings a stale upload state up to date, refuses
+    // a document that has an upload index unless its state is exactly "nok", validates, asks before
+    // sending an XML found not valid, uploads, records a failed upload call in "prod", and
+    // refreshes the list. The column has one button: AButtonIndex is not consulted.
     void cxGrid1DBTableView1Btn1PropertiesButtonClick(int AButtonIndex);
     void ButtonPreluareStariClick();
     void ButtonPreluareMsjSpvClick();
@@ -135,7 +147,15 @@ private:
     void setUpDocumentGrid();
     void setUpMessageGrid();
     void connectHandlers();
+    TfProcAnaf &procAnaf() const;
+    TdmProcAnaf &dmProcAnaf() const;
+    // Runs the validation chosen by the API flag on the current document ("Quenlibar"); an empty
+    // list gives empty key values.
+    void validateCurrent(bool &validat, std::string &err);
+    QString currentNumber() const;
 
     std::unique_ptr<Ui::TfMorlidex_Fact> ui_;
     TdmCon &dm_;
+    TfProcAnaf *procAnaf_ = nullptr;
+    TdmProcAnaf *dmProcAnaf_ = nullptr;
 };

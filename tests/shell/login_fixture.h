@@ -4,6 +4,7 @@
 // folders of the test's own. Everything is dropped at the end.
 
 #include "platform/db/connection.h"
+#include "platform/db/connection_pool.h"
 #include "platform/db/sql_statement.h"
 #include "platform/ui/error_display.h"
 #include "shell/globals.h"
@@ -84,6 +85,8 @@ protected:
     {
         tarvokin::ui::ErrorDisplay::setSink({});
         program.reset();
+        // Pooled connections to the company database would be dead once it is dropped and made anew.
+        tarvokin::db::ConnectionPool::instance().clear();
         try {
             tarvokin::db::Connection directory(settingsFor(env("TARVOKIN_PG_DB_DIRECTORY")));
             tarvokin::db::SqlStatement remove(directory, "m_firma", "DELETE FROM m_firma WHERE nume_firma LIKE :pattern");

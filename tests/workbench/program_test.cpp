@@ -1,10 +1,18 @@
 // The main form's "Facturi furnizori" and the workbench inside the running program.
 #include "shell/login_fixture.h"
 
+#include "anaf/u_dmProcAnaf.h"
+#include "platform/ui/grid_column.h"
+#include "platform/ui/grid_table_view.h"
+#include "platform/ui/prompter.h"
+#include "sandbox/sandbox.h"
 #include "workbench/u_fMorlidex_Fact.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
 
 using namespace login_test;
 
@@ -41,6 +49,91 @@ TEST_F(LoginFixture, facturi_furnizori_shows_the_one_workbench_and_closing_it_on
     EXPECT_EQ(workbench->cxDateEditDataIncep->date(), QDate::currentDate().addDays(-100));
     EXPECT_EQ(workbench->dsDoc.recordCount(), 61);
     EXPECT_TRUE(errors.empty());
+}
+
+// The main road: log in, list the documents, press "Trimite eFact" on a row; the realistic sandbox
+// validates and indexes the XML the company database generated.
+TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_its_index)
+{
+    const std::filesystem::path state = folder / "sandbox";
+    tarvokin::sandbox::Options options;
+    options.stateFolder = state;
+    options.mode = tarvokin::sandbox::Mode::Realistic;
+    tarvokin::sandbox::Sandbox box(options);
+    box.start();
+    using tarvokin::sandbox::Role;
+    program.reset();
+    program = std::make_unique<Program>(tarvokin::os::Config::parse(
+        "[database]\npassword = " + env("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
+        "directory_port = " + env("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
+        "\ncommon = " + (folder / "common").string() + "\n[anaf]\napi = " + box.baseUrl(Role::Api) +
+        "\npublic = " + box.baseUrl(Role::Public) + "\n[tls]\nca_file = " + box.caFile().string() + "\n"));
+    std::vector<QString> asked;
+    tarvokin::ui::Prompter::setAnswerer([&](const QString &text) {
+        asked.push_back(text);
+        return tarvokin::ui::Prompter::Answer::No;
+    });
+
+    fMenuMorlidex->show();
+    pressLogin([&] {
+        type(hashed, "ana", "demo");
+        frmLogin->Button1->click();
+    });
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+    ASSERT_TRUE(dmProcAnaf->glUseAnafAPI);
+    fMenuMorlidex->ButtonFactFurn->click();
+    TfMorlidex_Fact *workbench = fMorlidex_Fact;
+    workbench->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+    workbench->ButtonCauta->click();
+
+    tarvokin::ui::GridTableView *grid = workbench->cxGrid1DBTableView1;
+    QAbstractItemModel *model = grid->table()->model();
+    auto rowOf = [&](const QString &nrDoc) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, workbench->cxGrid1DBTableView1nr_doc->index()).data().toString() == nrDoc)
+                return r;
+        return -1;
+    };
+    // A legal person's document goes to /upload, a natural person's to /uploadb2c.
+    const std::pair<QString, std::string> documents[] = {{"AF001004", "/prod/FCTEL/rest/upload"},
+                                                         {"AF001001", "/prod/FCTEL/rest/uploadb2c"}};
+    for (const auto &[nrDoc, path] : documents) {
+        box.script().clear();
+        const int row = rowOf(nrDoc);
+        ASSERT_GE(row, 0);
+        grid->pressButton(row, workbench->cxGrid1DBTableView1Btn1, 0);
+        ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+        EXPECT_TRUE(asked.empty());
+
+        TdmProcAnaf &dm = *dmProcAnaf;
+        dm.o_gen_xml_efactura_furn.param("pdatadoc").setDate(workbench->dsDoc.asDate("data_doc"));
+        dm.o_gen_xml_efactura_furn.param("ptipdoc").setString("FactFI");
+        dm.o_gen_xml_efactura_furn.param("pnrdoc").setString(nrDoc.toStdString());
+        dm.o_gen_xml_efactura_furn.execute();
+        const auto requests = box.script().requests(Role::Api);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].path, "/prod/FCTEL/rest/validare/FACT1");
+        EXPECT_EQ(requests[1].path, path);
+        EXPECT_EQ(requests[1].rawQuery, "standard=UBL&cif=12345674&autofactura=DA");
+        EXPECT_EQ(requests[1].body, dm.o_gen_xml_efactura_furn.output());
+
+        const std::string index = workbench->dsDoc.asString("index_incarcare");
+        EXPECT_FALSE(index.empty());
+        tarvokin::db::Connection company(settingsFor(companyDb));
+        tarvokin::db::Query stored(company, "stored", "select index_incarcare from anaf_e_fact where nr_doc = :n");
+        stored.param("n").setString(nrDoc.toStdString());
+        stored.open();
+        ASSERT_EQ(stored.recordCount(), 1);
+        EXPECT_EQ(stored.asString("index_incarcare"), index);
+        EXPECT_EQ(model->index(rowOf(nrDoc), workbench->cxGrid1DBTableView1index_incarcare->index()).data().toString(),
+                  QString::fromStdString(index));
+        const QStringList log = workbench->Memo1->toPlainText().split(u'\n');
+        EXPECT_EQ(log.value(0), "Validare XML - nrFact=" + nrDoc + ", fisierul XML este valid");
+        EXPECT_TRUE(log.value(1).startsWith("Trimitere XML - nrFact=" + nrDoc + ", a primit indexIncarcare. Raspuns="))
+            << log.join("\n").toStdString();
+        EXPECT_TRUE(log.join("\n").contains("index_incarcare=\"" + QString::fromStdString(index) + "\""));
+    }
+    tarvokin::ui::Prompter::setAnswerer({});
 }
 
 } // namespace

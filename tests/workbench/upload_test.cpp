@@ -1,0 +1,326 @@
+// The workbench's "Trimite eFact" and "Valideaza XML" against a company of the test's own and the
+// sandbox's scripted answers.
+#include "workbench_fixture.h"
+
+#include "anaf/anaf_settings.h"
+#include "anaf/u_dmProcAnaf.h"
+#include "anaf/u_fProcAnaf.h"
+#include "platform/ui/prompter.h"
+#include "tests/support/local_sandbox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include <optional>
+
+using namespace workbench_test;
+using tarvokin::sandbox::Answer;
+using tarvokin::sandbox::RequestRecord;
+using tarvokin::sandbox::Role;
+using tarvokin::ui::Prompter;
+
+namespace {
+
+const char *const statePath = "/prod/FCTEL/rest/stareMesaj";
+const char *const validationPath = "/prod/FCTEL/rest/validare/FACT1";
+const char *const uploadPath = "/prod/FCTEL/rest/upload"; // AF001004's partner is a legal person
+const char *const validXml = "{\"stare\":\"ok\",\"trace_id\":\"t1\"}";
+const char *const invalidXml = "{\"stare\":\"nok\",\"Messages\":[{\"message\":\"BR-RO-010\"}]}";
+const std::string resendRefusal = "Factura nu se transmite. Transmitem facturile care nu au index de incarcare sau care "
+                                  "au index incarcare, dar au stare \"nok\".";
+
+std::string stateXml(const std::string &stare)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<header stare=\"" + stare + "\"/>";
+}
+
+std::string uploadXml(const std::string &index)
+{
+    return "<header dateResponse=\"202612121430\" ExecutionStatus=\"0\""
+           " index_incarcare=\"" + index + "\"/>";
+}
+
+class UploadFixture : public WorkbenchFixture {
+protected:
+    tarvokin::sandbox::Sandbox &box = tarvokin::testsupport::LocalSandbox::get();
+    std::unique_ptr<TfProcAnaf> proc;
+    std::unique_ptr<TdmProcAnaf> dmProc;
+    std::vector<QString> asked;
+    Prompter::Answer answer = Prompter::Answer::No;
+
+    void SetUp() override
+    {
+        WorkbenchFixture::SetUp();
+        box.script().clear();
+        AnafSettings settings;
+        settings.api = box.baseUrl(Role::Api);
+        settings.publicServices = box.baseUrl(Role::Public);
+        settings.tls.caFile = box.caFile();
+        proc = std::make_unique<TfProcAnaf>(*dm, settings);
+        dmProc = std::make_unique<TdmProcAnaf>(*dm);
+        proc->setDataModule(*dmProc);
+        dmProc->glUseAnafAPI = true;
+        dm->glUser = "ana";
+        dm->glEuCuiNum = "12345674";
+        form->setAnafClient(*proc, *dmProc);
+        Prompter::setAnswerer([this](const QString &text) {
+            asked.push_back(text);
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        Prompter::setAnswerer({});
+        form.reset();
+        dmProc.reset();
+        proc.reset();
+        WorkbenchFixture::TearDown();
+    }
+
+    void press(const std::string &nrDoc)
+    {
+        const int row = rowOf(nrDoc);
+        ASSERT_GE(row, 0) << nrDoc;
+        docs()->pressButton(row, form->cxGrid1DBTableView1Btn1, 0);
+    }
+
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> sent;
+        for (const RequestRecord &r : box.script().requests())
+            sent.push_back(r.path);
+        return sent;
+    }
+
+    QStringList logLines() const { return form->Memo1->toPlainText().split(u'\n'); }
+
+    // The document's anaf_e_fact row as texts; std::nullopt for a NULL column.
+    std::vector<std::optional<std::string>> stored(const std::string &nrDoc)
+    {
+        tarvokin::db::Connection connection(settingsFor(companyDb));
+        tarvokin::db::Query q(connection, "r",
+                              "select data_incarcare, index_incarcare, err_incarcare, stare from anaf_e_fact"
+                              " where nr_doc = :n");
+        q.param("n").setString(nrDoc);
+        q.open();
+        std::vector<std::optional<std::string>> values;
+        for (const char *name : {"data_incarcare", "index_incarcare", "err_incarcare", "stare"})
+            values.push_back(q.recordCount() == 0 || q.isNull(name) ? std::nullopt
+                                                                     : std::optional<std::string>(q.asString(name)));
+        return values;
+    }
+};
+
+TEST_F(UploadFixture, an_empty_or_closed_list_is_refused_and_the_log_is_kept)
+{
+    form->log("earlier");
+    try {
+        form->cxGrid1DBTableView1Btn1PropertiesButtonClick(0);
+        ADD_FAILURE() << "no refusal on a closed list";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Nu aveti inregistrari. Apasati butonul \"Cauta\"");
+    }
+    search(QDate(2001, 1, 1), QDate(2001, 1, 2));
+    ASSERT_EQ(form->dsDoc.recordCount(), 0);
+    EXPECT_THROW(form->cxGrid1DBTableView1Btn1PropertiesButtonClick(0), std::runtime_error);
+    EXPECT_EQ(logLines(), QStringList{"earlier"});
+    EXPECT_TRUE(box.script().requests().empty());
+}
+
+TEST_F(UploadFixture, a_valid_document_without_an_index_is_validated_uploaded_and_its_index_shown)
+{
+    searchAll();
+    form->log("earlier");
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml, "application/json"));
+    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5005")));
+    press("AF001004");
+
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(paths(), (std::vector<std::string>{validationPath, uploadPath}));
+    EXPECT_EQ(logLines(), (QStringList{"Validare XML - nrFact=AF001004, fisierul XML este valid",
+                                       "Trimitere XML - nrFact=AF001004, a primit indexIncarcare. Raspuns=" +
+                                           QString::fromStdString(uploadXml("5005"))}));
+    EXPECT_EQ(stored("AF001004")[1], "5005");
+    EXPECT_EQ(currentDoc(), "AF001004");
+    EXPECT_EQ(shown(docs(), form->cxGrid1DBTableView1index_incarcare)[static_cast<size_t>(rowOf("AF001004"))], "5005");
+}
+
+TEST_F(UploadFixture, the_resend_rule_over_the_stored_and_the_refreshed_state)
+{
+    struct Case {
+        const char *stare;            // stored before the press; nullptr: NULL
+        std::optional<Answer> state;  // ANAF's state answer; none: not asked
+        const char *stateLine;        // the log's first line, nullptr when none
+        bool sent;
+    } cases[] = {
+        {"ok", std::nullopt, nullptr, false},
+        {"nok", Answer::xml(200, stateXml("nok")), "Verifficare stare - nrFact=AF001004, stare actualizata. ", true},
+        {"nok", Answer::xml(200, stateXml("ok")), "Verifficare stare - nrFact=AF001004, stare actualizata. ", false},
+        {"nok", Answer::text(400, "cerere gresita"),
+         "Verifficare stare - nrFact=AF001004, err. http, StatusCode=400. Content=cerere gresita", true},
+        {"nok", Answer::text(503, "busy"), "Verifficare stare - nrFact=AF001004, err=HTTP/1.1 503 Service Unavailable",
+         true},
+        {nullptr, Answer::xml(200, stateXml("in prelucrare")), "Verifficare stare - nrFact=AF001004, stare actualizata. ",
+         false},
+        {nullptr, Answer::xml(200, stateXml("nok")), "Verifficare stare - nrFact=AF001004, stare actualizata. ", true},
+        {"NOK", Answer::text(400, "x"), "Verifficare stare - nrFact=AF001004, err. http, StatusCode=400. Content=x", false},
+        {"nok ", Answer::text(400, "x"), "Verifficare stare - nrFact=AF001004, err. http, StatusCode=400. Content=x", false},
+    };
+    for (const Case &c : cases) {
+        const std::string label = c.stare ? c.stare : "NULL";
+        inCompany("DELETE FROM anaf_e_fact");
+        inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, index_incarcare, stare) SELECT data_doc, tip_doc,"
+                  " nr_doc, '5001', " + (c.stare ? "'" + std::string(c.stare) + "'" : std::string("NULL")) +
+                  " FROM doc WHERE nr_doc = 'AF001004'");
+        searchAll();
+        box.script().clear();
+        errors.clear();
+        form->log("earlier");
+        if (c.state)
+            box.script().enqueue(Role::Api, "GET", statePath, *c.state);
+        box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+        box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5002")));
+        press("AF001004");
+
+        std::vector<std::string> expected;
+        if (c.state)
+            expected.push_back(statePath);
+        if (c.sent) {
+            expected.push_back(validationPath);
+            expected.push_back(uploadPath);
+        }
+        EXPECT_EQ(paths(), expected) << label;
+        const QStringList lines = logLines();
+        if (c.sent) {
+            EXPECT_EQ(lines.size(), c.stateLine ? 3 : 2) << label;
+            if (c.stateLine) {
+                EXPECT_EQ(lines.value(0), c.stateLine) << label;
+            }
+            EXPECT_TRUE(errors.empty()) << label;
+            EXPECT_EQ(stored("AF001004")[1], "5002") << label;
+        } else {
+            // Emptied, then at most the state line; the refusal goes to the error display.
+            EXPECT_EQ(lines, QStringList{c.stateLine ? QString(c.stateLine) : QString()}) << label;
+            EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString(resendRefusal)}) << label;
+            EXPECT_EQ(stored("AF001004")[1], "5001") << label;
+        }
+    }
+}
+
+TEST_F(UploadFixture, an_xml_found_not_valid_is_sent_only_when_the_operator_says_yes)
+{
+    searchAll();
+    const QString question = "Eroare la validarea xml-ului: (Validare_xml_eFactApi) EROARE la validare: " +
+                             QString(invalidXml) + "\rSe transmite ?";
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, invalidXml));
+    answer = Prompter::Answer::No;
+    press("AF001004");
+    EXPECT_EQ(asked, std::vector<QString>{question});
+    EXPECT_EQ(paths(), std::vector<std::string>{validationPath});
+    EXPECT_EQ(logLines(), QStringList{"Validare XML - nrFact=AF001004, fisierul XML nu este valid. Err= "
+                                      "(Validare_xml_eFactApi) EROARE la validare: " + QString(invalidXml)});
+    EXPECT_FALSE(stored("AF001004")[2]);
+
+    // A validation that raises asks with an empty error text; Yes sends.
+    box.script().clear();
+    asked.clear();
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(503, "busy"));
+    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5003")));
+    answer = Prompter::Answer::Yes;
+    press("AF001004");
+    EXPECT_EQ(asked, std::vector<QString>{"Eroare la validarea xml-ului: \rSe transmite ?"});
+    EXPECT_EQ(paths(), (std::vector<std::string>{validationPath, uploadPath}));
+    EXPECT_EQ(logLines().value(0), "Validare XML - nrFact=AF001004, err=HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(stored("AF001004")[1], "5003");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UploadFixture, an_upload_that_raises_is_recorded_in_prod_only_and_the_list_refreshed)
+{
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, data_incarcare, index_incarcare, stare) SELECT"
+              " data_doc, tip_doc, nr_doc, '202603011200', '5001', 'nok' FROM doc WHERE nr_doc = 'AF001004'");
+    searchAll();
+    box.script().enqueue(Role::Api, "GET", statePath, Answer::xml(200, stateXml("nok")));
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::text(503, "busy"));
+    press("AF001004");
+    EXPECT_EQ(logLines().value(2), "Trimitere XML - nrFact=AF001004, err=HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(stored("AF001004"), (std::vector<std::optional<std::string>>{
+                                      "", std::nullopt, "HTTP/1.1 503 Service Unavailable", "nok"}));
+    const size_t row = static_cast<size_t>(rowOf("AF001004"));
+    EXPECT_EQ(shown(docs(), form->cxGrid1DBTableView1err_incarcare)[row], "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(shown(docs(), form->cxGrid1DBTableView1index_incarcare)[row], "");
+    EXPECT_TRUE(errors.empty());
+
+    // In "test" the failure is only logged; a 400 answer gives two lines.
+    form->ComboBoxMediu->setCurrentText("test");
+    box.script().clear();
+    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/validare/FACT1", Answer::text(200, validXml));
+    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/upload", Answer::text(503, "busy"));
+    press("AF001004");
+    EXPECT_EQ(logLines().value(1), "Trimitere XML - nrFact=AF001004, err=HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(stored("AF001004")[2], "HTTP/1.1 503 Service Unavailable"); // unchanged
+    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/validare/FACT1", Answer::text(200, validXml));
+    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/upload", Answer::text(400, "cerere"));
+    press("AF001004");
+    EXPECT_EQ(logLines().mid(1), (QStringList{"Trimitere XML - nrFact=AF001004, err. http, StatusCode=400",
+                                              "Trimitere XML - nrFact=AF001004, content=cerere"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UploadFixture, the_validation_button_logs_each_verdict_with_the_separator_and_a_blank_line)
+{
+    searchAll();
+    focus("AF001004");
+    form->log("earlier");
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, invalidXml));
+    form->ButtonValidareXml->click();
+    form->ButtonValidareXml->click();
+    dm->glUser = "vlad"; // no token: the API variant raises
+    form->ButtonValidareXml->click();
+    const QString separator(56, u'-');
+    EXPECT_EQ(logLines(), (QStringList{
+                              "earlier",
+                              "Validare XML - nrFact=AF001004, fisierul XML este valid.", separator, " ",
+                              "Validare XML - nrFact=AF001004, fisierul XML nu este valid.",
+                              "Err= (Validare_xml_eFactApi) EROARE la validare: " + QString(invalidXml), separator, " ",
+                              "Validare XML - nrFact=AF001004, err=Userul \"vlad\", nu are drepturi de acces la "
+                              "serviciul = \"eFact\" (tabela oauth2_client_serviciu_em)",
+                              separator, " "}));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(box.script().requests().size(), 2u);
+
+    // The public services when the operator has no API access.
+    dmProc->glUseAnafAPI = false;
+    form->clearLog();
+    box.script().enqueue(Role::Public, "POST", validationPath, Answer::text(200, validXml));
+    form->ButtonValidareXml->click();
+    EXPECT_EQ(logLines().value(0), "Validare XML - nrFact=AF001004, fisierul XML este valid.");
+    ASSERT_EQ(box.script().requests(Role::Public).size(), 1u);
+    EXPECT_FALSE(box.script().requests(Role::Public)[0].header("Authorization"));
+
+    // With the list closed the key is empty: no refusal, the generator's verdict is logged.
+    form->dsDoc.close();
+    form->clearLog();
+    form->ButtonValidareXml->click();
+    EXPECT_TRUE(logLines().value(0).startsWith("Validare XML - nrFact=, err=o_gen_xml_efactura_furn: "))
+        << logLines().value(0).toStdString();
+    EXPECT_EQ(logLines().size(), 3);
+    EXPECT_TRUE(errors.empty());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new tarvokin::testsupport::SandboxEnvironment);
+    return RUN_ALL_TESTS();
+}
