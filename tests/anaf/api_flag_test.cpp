@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include "tests/support/offscreen_main.h"
 
 using login_test::LoginFixture;
 
@@ -57,9 +58,5 @@ TEST_F(ApiFlag, a_database_failure_at_the_last_step_is_shown_and_leaves_the_flag
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
 }

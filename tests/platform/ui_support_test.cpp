@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include "tests/support/offscreen_main.h"
 
 using namespace tarvokin::ui;
 
@@ -56,9 +57,5 @@ TEST(ApplicationTitle, is_the_file_name_cut_at_the_first_dot_in_lower_case_after
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "sandbox_fixture.h"
+#include "tests/support/offscreen_main.h"
 
 namespace {
 
@@ -16,10 +17,5 @@ public:
 int main(int argc, char **argv)
 {
     // The sandbox renders PDFs with Qt's painter, which needs a GUI application.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new StopSandbox);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QGuiApplication>(argc, argv, {new StopSandbox});
 }

@@ -1,33 +1,27 @@
 // The company data module's queries against the demo company database.
 #include "shell/u_dmCon.h"
+#include "tests/support/company_database.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace tarvokin;
+using tarvokin::testsupport::pgEnv;
 
 namespace {
 
-std::string env(const char *name)
-{
-    const char *v = std::getenv(name);
-    if (!v)
-        ADD_FAILURE() << name << " is not set: start scripts/pg-local and source its env";
-    return v ? v : "";
-}
-
 // A data module whose company connection points at the local demo database, as a login leaves it.
 struct DemoModule : ::testing::Test {
-    os::Config config = os::Config::parse("[database]\npassword = " + env("TARVOKIN_PG_PASSWORD") +
-                                          "\ndirectory_server = 127.0.0.1\ndirectory_port = " + env("TARVOKIN_PG_PORT"));
+    os::Config config = os::Config::parse("[database]\npassword = " + pgEnv("TARVOKIN_PG_PASSWORD") +
+                                          "\ndirectory_server = 127.0.0.1\ndirectory_port = " + pgEnv("TARVOKIN_PG_PORT"));
     TdmCon dm{config};
 
     void SetUp() override
     {
         dm.conKesp.setServer("127.0.0.1");
-        dm.conKesp.setPort(std::stoi(env("TARVOKIN_PG_PORT")));
-        dm.conKesp.setDatabase(env("TARVOKIN_PG_DB_COMPANY"));
+        dm.conKesp.setPort(std::stoi(pgEnv("TARVOKIN_PG_PORT")));
+        dm.conKesp.setDatabase(pgEnv("TARVOKIN_PG_DB_COMPANY"));
         dm.conKesp.setSslMode(db::SslMode::Prefer);
     }
 };

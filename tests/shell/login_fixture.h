@@ -12,6 +12,7 @@
 #include "shell/u_dmCon.h"
 #include "shell/u_fMenuMorlidex.h"
 #include "shell/u_frmLogin.h"
+#include "tests/support/company_database.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,31 +28,9 @@
 
 namespace login_test {
 
-inline std::string env(const char *name)
-{
-    const char *v = std::getenv(name);
-    if (!v || !*v)
-        throw std::runtime_error(std::string(name) + " is not set: start scripts/pg-local and source its env");
-    return v;
-}
-
-inline tarvokin::db::ConnectionSettings settingsFor(const std::string &database)
-{
-    tarvokin::db::ConnectionSettings s;
-    s.server = "127.0.0.1";
-    s.port = std::stoi(env("TARVOKIN_PG_PORT"));
-    s.database = database;
-    s.user = env("TARVOKIN_PG_USER");
-    s.password = env("TARVOKIN_PG_PASSWORD");
-    s.sslMode = tarvokin::db::SslMode::Prefer;
-    return s;
-}
-
-inline void run(const std::string &database, const std::string &sql)
-{
-    tarvokin::db::Connection connection(settingsFor(database));
-    tarvokin::db::SqlStatement(connection, "setup", sql).execute();
-}
+using tarvokin::testsupport::pgEnv;
+using tarvokin::testsupport::pgSettings;
+using tarvokin::testsupport::runSql;
 
 class LoginFixture : public ::testing::Test {
 protected:
@@ -71,9 +50,9 @@ protected:
     {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "roaming");
-        run(env("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb);
-        run(env("TARVOKIN_PG_DB_SCRATCH"),
-            "CREATE DATABASE " + companyDb + " TEMPLATE " + env("TARVOKIN_PG_DB_TEMPLATE"));
+        runSql(pgEnv("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb);
+        runSql(pgEnv("TARVOKIN_PG_DB_SCRATCH"),
+            "CREATE DATABASE " + companyDb + " TEMPLATE " + pgEnv("TARVOKIN_PG_DB_TEMPLATE"));
         addCompany(hashed, "HashSHA2");
         addCompany(plain, nullptr);
         addCompany(lowerHash, "hashsha2");
@@ -88,11 +67,11 @@ protected:
         // Pooled connections to the company database would be dead once it is dropped and made anew.
         tarvokin::db::ConnectionPool::instance().clear();
         try {
-            tarvokin::db::Connection directory(settingsFor(env("TARVOKIN_PG_DB_DIRECTORY")));
+            tarvokin::db::Connection directory(pgSettings(pgEnv("TARVOKIN_PG_DB_DIRECTORY")));
             tarvokin::db::SqlStatement remove(directory, "m_firma", "DELETE FROM m_firma WHERE nume_firma LIKE :pattern");
             remove.param("pattern").setString("Login " + tag + " %");
             remove.execute();
-            run(env("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb + " WITH (FORCE)");
+            runSql(pgEnv("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb + " WITH (FORCE)");
         } catch (const std::exception &e) {
             ADD_FAILURE() << "clean-up: " << e.what();
         }
@@ -101,12 +80,12 @@ protected:
 
     void addCompany(const std::string &name, const char *hashKind)
     {
-        tarvokin::db::Connection directory(settingsFor(env("TARVOKIN_PG_DB_DIRECTORY")));
+        tarvokin::db::Connection directory(pgSettings(pgEnv("TARVOKIN_PG_DB_DIRECTORY")));
         tarvokin::db::SqlStatement insert(directory, "m_firma",
                                           "INSERT INTO m_firma (nume_firma, ip, port, db_name, pw_hash_type)"
                                           " VALUES (:name, '127.0.0.1', :port, :db, :kind)");
         insert.param("name").setString(name);
-        insert.param("port").setInt(std::stoi(env("TARVOKIN_PG_PORT")));
+        insert.param("port").setInt(std::stoi(pgEnv("TARVOKIN_PG_PORT")));
         insert.param("db").setString(companyDb);
         if (hashKind)
             insert.param("kind").setString(hashKind);
@@ -119,14 +98,14 @@ protected:
     {
         program.reset();
         auto config = tarvokin::os::Config::parse(
-            "[database]\npassword = " + env("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
-            "directory_port = " + env("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
+            "[database]\npassword = " + pgEnv("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
+            "directory_port = " + pgEnv("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
             "\ncommon = " + (folder / "common").string() + "\n");
         program = std::make_unique<Program>(config);
     }
 
     // Changes the test's company database.
-    void inCompany(const std::string &sql) { run(companyDb, sql); }
+    void inCompany(const std::string &sql) { runSql(companyDb, sql); }
 
     // Types into the dialog as an operator would.
     static void type(const std::string &company, const std::string &user, const std::string &password)

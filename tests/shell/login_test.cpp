@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <sstream>
+#include "tests/support/offscreen_main.h"
 
 using namespace login_test;
 
@@ -133,7 +134,7 @@ TEST_F(LoginFixture, the_protocol_is_http_only_when_jas_ip_holds_8080)
 
 TEST_F(LoginFixture, a_database_failure_takes_the_refusals_road_with_the_servers_message)
 {
-    tarvokin::db::Connection directory(settingsFor(env("TARVOKIN_PG_DB_DIRECTORY")));
+    tarvokin::db::Connection directory(pgSettings(pgEnv("TARVOKIN_PG_DB_DIRECTORY")));
     tarvokin::db::SqlStatement point(directory, "m_firma", "UPDATE m_firma SET db_name = :db WHERE nume_firma = :name");
     point.param("db").setString("kesp_missing_" + tag);
     point.param("name").setString(plain);
@@ -248,9 +249,5 @@ TEST_F(LoginFixture, a_company_without_identity_row_logs_in_with_an_empty_fiscal
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
 }

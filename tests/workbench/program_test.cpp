@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include "tests/support/offscreen_main.h"
 
 using namespace login_test;
 
@@ -64,8 +65,8 @@ TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_
     using tarvokin::sandbox::Role;
     program.reset();
     program = std::make_unique<Program>(tarvokin::os::Config::parse(
-        "[database]\npassword = " + env("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
-        "directory_port = " + env("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
+        "[database]\npassword = " + pgEnv("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
+        "directory_port = " + pgEnv("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
         "\ncommon = " + (folder / "common").string() + "\n[anaf]\napi = " + box.baseUrl(Role::Api) +
         "\npublic = " + box.baseUrl(Role::Public) + "\n[tls]\nca_file = " + box.caFile().string() + "\n"));
     std::vector<QString> asked;
@@ -119,7 +120,7 @@ TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_
 
         const std::string index = workbench->dsDoc.asString("index_incarcare");
         EXPECT_FALSE(index.empty());
-        tarvokin::db::Connection company(settingsFor(companyDb));
+        tarvokin::db::Connection company(pgSettings(companyDb));
         tarvokin::db::Query stored(company, "stored", "select index_incarcare from anaf_e_fact where nr_doc = :n");
         stored.param("n").setString(nrDoc.toStdString());
         stored.open();
@@ -140,9 +141,5 @@ TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 
 #include <optional>
+#include "tests/support/offscreen_main.h"
 
 using namespace workbench_test;
 using tarvokin::sandbox::Answer;
@@ -99,7 +100,7 @@ protected:
     // The document's anaf_e_fact row as texts; std::nullopt for a NULL column.
     std::vector<std::optional<std::string>> stored(const std::string &nrDoc)
     {
-        tarvokin::db::Connection connection(settingsFor(companyDb));
+        tarvokin::db::Connection connection(pgSettings(companyDb));
         tarvokin::db::Query q(connection, "r",
                               "select data_incarcare, index_incarcare, err_incarcare, stare from anaf_e_fact"
                               " where nr_doc = :n");
@@ -317,10 +318,5 @@ TEST_F(UploadFixture, the_validation_button_logs_each_verdict_with_the_separator
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new tarvokin::testsupport::SandboxEnvironment);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv, {new tarvokin::testsupport::SandboxEnvironment});
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/grid_table_view.h"
 #include "shell/u_dmCon.h"
 #include "workbench/u_fMorlidex_Fact.h"
+#include "tests/support/company_database.h"
 
 #include <QAbstractItemModel>
 #include <QDateEdit>
@@ -33,31 +34,9 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace workbench_test {
 
-inline std::string env(const char *name)
-{
-    const char *v = std::getenv(name);
-    if (!v || !*v)
-        throw std::runtime_error(std::string(name) + " is not set: start scripts/pg-local and source its env");
-    return v;
-}
-
-inline tarvokin::db::ConnectionSettings settingsFor(const std::string &database)
-{
-    tarvokin::db::ConnectionSettings s;
-    s.server = "127.0.0.1";
-    s.port = std::stoi(env("TARVOKIN_PG_PORT"));
-    s.database = database;
-    s.user = env("TARVOKIN_PG_USER");
-    s.password = env("TARVOKIN_PG_PASSWORD");
-    s.sslMode = tarvokin::db::SslMode::Prefer;
-    return s;
-}
-
-inline void run(const std::string &database, const std::string &sql)
-{
-    tarvokin::db::Connection connection(settingsFor(database));
-    tarvokin::db::SqlStatement(connection, "setup", sql).execute();
-}
+using tarvokin::testsupport::pgEnv;
+using tarvokin::testsupport::pgSettings;
+using tarvokin::testsupport::runSql;
 
 class WorkbenchFixture : public ::testing::Test {
 protected:
@@ -68,11 +47,11 @@ protected:
 
     void SetUp() override
     {
-        run(env("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb + " WITH (FORCE)");
-        run(env("TARVOKIN_PG_DB_SCRATCH"), "CREATE DATABASE " + companyDb + " TEMPLATE " + env("TARVOKIN_PG_DB_TEMPLATE"));
-        dm = std::make_unique<TdmCon>(tarvokin::os::Config::parse("[database]\npassword = " + env("TARVOKIN_PG_PASSWORD") + "\n"));
+        runSql(pgEnv("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb + " WITH (FORCE)");
+        runSql(pgEnv("TARVOKIN_PG_DB_SCRATCH"), "CREATE DATABASE " + companyDb + " TEMPLATE " + pgEnv("TARVOKIN_PG_DB_TEMPLATE"));
+        dm = std::make_unique<TdmCon>(tarvokin::os::Config::parse("[database]\npassword = " + pgEnv("TARVOKIN_PG_PASSWORD") + "\n"));
         dm->conKesp.setServer("127.0.0.1");
-        dm->conKesp.setPort(std::stoi(env("TARVOKIN_PG_PORT")));
+        dm->conKesp.setPort(std::stoi(pgEnv("TARVOKIN_PG_PORT")));
         dm->conKesp.setDatabase(companyDb);
         dm->conKesp.setSslMode(tarvokin::db::SslMode::Require);
         form = std::make_unique<TfMorlidex_Fact>(*dm);
@@ -86,13 +65,13 @@ protected:
         dm.reset();
         tarvokin::db::ConnectionPool::instance().clear();
         try {
-            run(env("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb + " WITH (FORCE)");
+            runSql(pgEnv("TARVOKIN_PG_DB_SCRATCH"), "DROP DATABASE IF EXISTS " + companyDb + " WITH (FORCE)");
         } catch (const std::exception &e) {
             ADD_FAILURE() << "clean-up: " << e.what();
         }
     }
 
-    void inCompany(const std::string &sql) { run(companyDb, sql); }
+    void inCompany(const std::string &sql) { runSql(companyDb, sql); }
 
     // Sets the dates as the operator would and presses "Cauta".
     void search(QDate from, QDate to)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iostream>
 #include <set>
+#include "tests/support/offscreen_main.h"
 
 using namespace workbench_test;
 using tarvokin::ui::GridColumn;
@@ -359,9 +360,5 @@ TEST_F(WithMessages, screenshot_of_the_searched_demo_list)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
 }

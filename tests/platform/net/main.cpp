@@ -2,13 +2,9 @@
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
+#include "tests/support/offscreen_main.h"
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new tarvokin::testsupport::SandboxEnvironment);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QGuiApplication>(argc, argv, {new tarvokin::testsupport::SandboxEnvironment});
 }

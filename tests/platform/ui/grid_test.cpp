@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/support/offscreen_main.h"
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -449,9 +450,5 @@ TEST_F(GridTest, a_query_destroyed_before_the_grid_leaves_it_empty)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
 }
