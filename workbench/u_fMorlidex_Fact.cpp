@@ -172,12 +172,12 @@ void TfMorlidex_Fact::setUpDocumentGrid()
     ui::GridTableView *view = cxGrid1DBTableView1;
     const QString prefix = QStringLiteral("cxGrid1DBTableView1");
     // Name suffix (also the field, except for the button column), caption, width.
-    struct Spec {
+    struct ColumnLayout {
         ui::GridColumn *TfMorlidex_Fact::*member;
         const char *field;
         const char *caption;
         int width;
-    } specs[] = {
+    } columns[] = {
         {&TfMorlidex_Fact::cxGrid1DBTableView1data_doc, "data_doc", "", 65},
         {&TfMorlidex_Fact::cxGrid1DBTableView1tip_doc, "tip_doc", "", 57},
         {&TfMorlidex_Fact::cxGrid1DBTableView1nr_doc, "nr_doc", "", 87},
@@ -209,8 +209,8 @@ void TfMorlidex_Fact::setUpDocumentGrid()
         {{QStringLiteral("Trimite eFact"),
           QStringLiteral("Se utilizeaza pentru a transmite in SPV, facturile emise de catre beneficiar in numele furnizorului"),
           true}});
-    for (const Spec &spec : specs)
-        this->*spec.member = view->addColumn(prefix + spec.field, spec.field, spec.caption, spec.width);
+    for (const ColumnLayout &column : columns)
+        this->*column.member = view->addColumn(prefix + column.field, column.field, column.caption, column.width);
 
     view->setFilterRowShown(true);
     view->setNavigatorShown(true);

@@ -44,13 +44,13 @@ RecordNavigator::RecordNavigator(GridTableView *grid) : QWidget(grid), grid_(gri
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    struct Spec {
+    struct ButtonLayout {
         const char *name, *tip;
         bool right;
         int triangles;
         bool bar;
         void (GridTableView::*move)();
-    } specs[ButtonCount] = {
+    } buttons[ButtonCount] = {
         {"First", "First", false, 1, true, &GridTableView::goToFirstRow},
         {"PriorPage", "Prior Page", false, 2, false, &GridTableView::goToPriorPage},
         {"Prior", "Prior", false, 1, false, &GridTableView::goToPriorRow},
@@ -60,13 +60,13 @@ RecordNavigator::RecordNavigator(GridTableView *grid) : QWidget(grid), grid_(gri
     };
     for (int i = 0; i < ButtonCount; ++i) {
         auto *button = new QToolButton(this);
-        button->setObjectName(specs[i].name);
-        button->setToolTip(specs[i].tip);
-        button->setIcon(arrowIcon(specs[i].right, specs[i].triangles, specs[i].bar));
+        button->setObjectName(buttons[i].name);
+        button->setToolTip(buttons[i].tip);
+        button->setIcon(arrowIcon(buttons[i].right, buttons[i].triangles, buttons[i].bar));
         button->setAutoRaise(false);
         button->setFixedSize(18, 17);
         button->setFocusPolicy(Qt::NoFocus);
-        const auto move = specs[i].move;
+        const auto move = buttons[i].move;
         connect(button, &QToolButton::clicked, this, guarded([this, move](bool) { (grid_->*move)(); }));
         buttons_[i] = button;
         layout->addWidget(button);
