@@ -1,7 +1,7 @@
 #include "anaf/u_dmProcAnaf.h"
 
 #include "platform/db/field_list.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 
 using namespace tarvokin;
 

@@ -4,7 +4,7 @@
 #include "anaf/anaf_xml_answer.h"
 #include "anaf/u_dmProcAnaf.h"
 #include "platform/db/field_list.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 
 #include <sstream>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "anaf/u_fProcAnaf.h"
 #include "platform/os/folders.h"
 #include "shell/globals.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 #include "shell/u_fMenuMorlidex.h"
 #include "shell/u_frmLogin.h"
 #include "workbench/u_fMorlidex_Fact.h"

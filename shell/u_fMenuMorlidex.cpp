@@ -6,7 +6,7 @@
 #include "platform/ui/anchor_set.h"
 #include "platform/ui/error_display.h"
 #include "shell/globals.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 #include "shell/u_frmLogin.h"
 #include "workbench/u_fMorlidex_Fact.h"
 

@@ -6,7 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/os/folders.h"
 #include "shell/remembered_login.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 
 #include <QDialog>
 

@@ -10,7 +10,7 @@
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
 #include "platform/ui/prompter.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 
 #include <QComboBox>
 #include <QDateEdit>

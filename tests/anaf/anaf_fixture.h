@@ -6,7 +6,7 @@
 #include "anaf/anaf_settings.h"
 #include "anaf/u_dmProcAnaf.h"
 #include "anaf/u_fProcAnaf.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 #include "tests/support/company_database.h"
 #include "tests/support/local_sandbox.h"
 

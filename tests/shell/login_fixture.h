@@ -9,7 +9,7 @@
 #include "platform/ui/error_display.h"
 #include "shell/globals.h"
 #include "shell/program.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 #include "shell/u_fMenuMorlidex.h"
 #include "shell/u_frmLogin.h"
 #include "tests/support/company_database.h"

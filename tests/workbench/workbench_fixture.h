@@ -9,7 +9,7 @@
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_roles.h"
 #include "platform/ui/grid_table_view.h"
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 #include "workbench/u_fMorlidex_Fact.h"
 #include "tests/support/company_database.h"
 

@@ -1,4 +1,4 @@
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 
 #include "platform/db/field_list.h"
 

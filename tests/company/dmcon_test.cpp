@@ -1,5 +1,5 @@
 // The company data module's queries against the demo company database.
-#include "shell/u_dmCon.h"
+#include "company/u_dmCon.h"
 #include "tests/support/company_database.h"
 
 #include <gtest/gtest.h>
