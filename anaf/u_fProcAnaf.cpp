@@ -242,7 +242,9 @@ void TfProcAnaf::GetStare_eFactApi(const std::string &urlMod, Date pDataDoc, con
     if (urlMod != "prod" || statusCode != 200)
         return;
 
-    const AnafXmlAnswer answer(content); // parsed before the row is touched
+    // Read (and refused when it is not ANAF's answer) before the row is touched.
+    const AnafXmlAnswer answer("GetStare_eFactApi", anaf_answer::stateNamespace, content,
+                               RESTResponseAnaf.header("Content-Type"));
     record.edit();
     std::string stare = answer.rootAttribute("stare");
     if (stare.empty())
@@ -316,7 +318,8 @@ void TfProcAnaf::Upload_eFactApi(const std::string &urlMod, const std::string &c
     if (urlMod != "prod")
         return;
     if (statusCode == 200) {
-        const AnafXmlAnswer answer(content);
+        const AnafXmlAnswer answer("Upload_eFactApi", anaf_answer::uploadNamespace, content,
+                                   RESTResponseAnaf.header("Content-Type"));
         Anaf_eFact_upsert(pDataDoc, pTipDoc, pNrDoc, answer.rootAttribute("dateResponse"),
                           answer.rootAttribute("index_incarcare"), answer.errorMessage());
     } else {

@@ -71,7 +71,8 @@ public:
     // all three outputs only from an answer below 500 (500 and above raise net::HttpStatusError,
     // leaving statusCode as it was). 403 and 429 raise AnafError after the outputs are set. Only a
     // 200 in "prod" writes: the row's stare becomes the answer's stare attribute, or its Errors
-    // message when that is empty. dsAnaf_eFact is left open.
+    // message when that is empty; a 200 that is not ANAF's state answer raises AnafError and
+    // writes nothing. dsAnaf_eFact is left open.
     void GetStare_eFactApi(const std::string &urlMod, tarvokin::Date pDataDoc, const std::string &pTipDoc,
                            const std::string &pNrDoc, int &statusCode, std::string &statusText, std::string &content);
 
@@ -88,7 +89,8 @@ public:
     // autofactura=DA); any other text sends no XML, the parameters going as a form body. The path
     // ends in /upload for a legal person, /uploadb2c otherwise. Outputs and the 403/429/500 rule as
     // in GetStare_eFactApi. Records only in "prod": a 200 answer's dateResponse, index_incarcare
-    // and Errors message, any other status the text "errHttpAnaf: StatusCode=...".
+    // and Errors message, any other status the text "errHttpAnaf: StatusCode=...". A 200 that is
+    // not ANAF's upload answer raises AnafError and records nothing.
     void Upload_eFactApi(const std::string &urlMod, const std::string &cif, tarvokin::Date pDataDoc,
                          const std::string &pTipDoc, const std::string &pNrDoc, bool pExtern, bool pPersJuridica,
                          const std::string &pTipEfact, int &statusCode, std::string &statusText, std::string &content);

@@ -1,5 +1,7 @@
 -- Reading a UBL 2.1 invoice or credit note: the data that the SPV filing keeps of a message.
 --
+-- A byte-order mark and white space before the document are skipped.
+--
 -- o_e_fact_read_xml never raises: the filing statements call it over every stored message, and one
 -- unreadable message must not stop the others. Text that is not XML, XML that is not a UBL invoice
 -- or credit note, and values that do not convert (a date, an amount) give err_xml with the reason
@@ -36,7 +38,10 @@ DECLARE
     vns       text;
     vmoneda   text;
 BEGIN
-    IF pxml IS NULL OR btrim(pxml, E' \t\r\n') = '' THEN
+    -- A byte-order mark or white space before the document is how some senders write it; the
+    -- document itself starts at its first "<".
+    pxml := ltrim(pxml, E'\uFEFF \t\r\n');
+    IF pxml IS NULL OR pxml = '' THEN
         err_xml := 'XML-ul facturii lipseste';
         RETURN;
     END IF;

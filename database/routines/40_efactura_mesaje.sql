@@ -4,8 +4,10 @@
 -- Fills temp_lista_mesaje with the messages of one list page (the JSON object ANAF answers), one row
 -- per element of its "mesaje" array, in the array's order; the rows of any earlier page are removed
 -- first. A page without "mesaje" (ANAF's "eroare" pages among them) leaves the table empty. Returns
--- the number of rows written. Text that is not a JSON object, or a "mesaje" that is not an array of
--- objects, raises an error.
+-- the number of rows written. A malformed page is refused with SQLSTATE 22023
+-- (invalid_parameter_value) and a message naming the cause: text that is not JSON, a "\u0000"
+-- escape (which no text value can hold), nesting too deep to read, a number out of range, a page
+-- that is not an object, a "mesaje" that is not an array of objects.
 CREATE OR REPLACE FUNCTION o_efact_umplu_msg(plistamesaje text) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -14,9 +16,19 @@ DECLARE
 BEGIN
     BEGIN
         vpagina := plistamesaje::jsonb;
-    EXCEPTION WHEN invalid_text_representation THEN
-        RAISE EXCEPTION 'o_efact_umplu_msg: pagina listei de mesaje nu este JSON valid: %', SQLERRM
-            USING ERRCODE = 'invalid_text_representation';
+    EXCEPTION
+        WHEN untranslatable_character THEN
+            RAISE EXCEPTION 'o_efact_umplu_msg: pagina listei de mesaje contine caracterul \u0000, care nu poate fi pastrat intr-un text'
+                USING ERRCODE = 'invalid_parameter_value';
+        WHEN statement_too_complex OR program_limit_exceeded THEN
+            RAISE EXCEPTION 'o_efact_umplu_msg: pagina listei de mesaje are o structura imbricata prea adanc pentru a fi citita'
+                USING ERRCODE = 'invalid_parameter_value';
+        WHEN numeric_value_out_of_range THEN
+            RAISE EXCEPTION 'o_efact_umplu_msg: pagina listei de mesaje contine un numar in afara domeniului: %', SQLERRM
+                USING ERRCODE = 'invalid_parameter_value';
+        WHEN OTHERS THEN
+            RAISE EXCEPTION 'o_efact_umplu_msg: pagina listei de mesaje nu este JSON valid: %', SQLERRM
+                USING ERRCODE = 'invalid_parameter_value';
     END;
     IF vpagina IS NULL OR jsonb_typeof(vpagina) <> 'object' THEN
         RAISE EXCEPTION 'o_efact_umplu_msg: pagina listei de mesaje nu este un obiect JSON'

@@ -8,6 +8,9 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <mutex>
@@ -34,11 +37,36 @@ struct Transfer {
     HttpAnswer answer;
     std::exception_ptr certificateFailure;
     bool connected = false;
+    Clock::time_point started = Clock::now();
     Clock::time_point lastActivity = Clock::now();
     curl_off_t uploaded = 0;
     curl_off_t downloaded = 0;
     bool readTimedOut = false;
+    bool deadlinePassed = false;
+    // The next header line opens a new answer of the chain (the first, one after a redirect or an
+    // interim answer): only such a line is a status line.
+    bool awaitingStatusLine = true;
+    // Once the last answer's body flows, header lines are trailers: neither status nor headers.
+    bool bodyStarted = false;
+    // Why a callback stopped the transfer, when it did: the error to report.
+    std::string refusal;
 };
+
+// "https" of "https://host/path", lower-cased; empty when the text names no scheme.
+std::string schemeOf(std::string_view address)
+{
+    std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return {};
+    std::string scheme;
+    for (char c : address.substr(0, colon)) {
+        bool allowed = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        if (!allowed)
+            return {};
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return scheme;
+}
 
 void takeStatusLine(HttpAnswer &answer, std::string_view line)
 {
@@ -53,13 +81,23 @@ void takeStatusLine(HttpAnswer &answer, std::string_view line)
     std::string_view rest = line.substr(space + 1);
     std::size_t end = rest.find(' ');
     std::string_view code = rest.substr(0, end);
+    // Three digits or no code at all: a longer run must not overflow.
+    if (code.size() != 3)
+        return;
+    int value = 0;
     for (char c : code) {
         if (c < '0' || c > '9')
             return;
-        answer.statusCode = answer.statusCode * 10 + (c - '0');
+        value = value * 10 + (c - '0');
     }
+    answer.statusCode = value;
     if (end != std::string_view::npos)
         answer.statusText = std::string(trim(rest.substr(end + 1)));
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user)
@@ -67,27 +105,58 @@ std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user
     auto &transfer = *static_cast<Transfer *>(user);
     std::size_t length = size * count;
     transfer.lastActivity = Clock::now();
-    std::string_view line = trim(std::string_view(data, length));
-    if (line.starts_with("HTTP/")) {
-        takeStatusLine(transfer.answer, line);
-    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        transfer.answer.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                             std::string(trim(line.substr(colon + 1))));
+    if (transfer.bodyStarted)
+        return length;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (transfer.awaitingStatusLine) {
+        takeStatusLine(transfer.answer, trim(line));
+        transfer.awaitingStatusLine = false;
+        return length;
     }
+    if (line.empty()) {
+        transfer.awaitingStatusLine = true;
+        return length;
+    }
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return length;
+    std::string name(trim(line.substr(0, colon)));
+    std::string value(trim(line.substr(colon + 1)));
+    const HttpExchange &exchange = *transfer.exchange;
+    if (exchange.followRedirects && isRedirect(transfer.answer.statusCode) && strcasecmp(name.c_str(), "Location") == 0) {
+        // A relative target keeps the scheme; an absolute one must name the address's own.
+        std::string target = schemeOf(value);
+        std::string own = schemeOf(exchange.address);
+        if (!target.empty() && target != own) {
+            transfer.refusal = "the answer redirects to " + value + ", which is refused: redirects are followed only from " +
+                               own + " to " + own;
+            return 0;
+        }
+    }
+    transfer.answer.headers.emplace_back(std::move(name), std::move(value));
     return length;
 }
 
 std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user)
 {
     auto &transfer = *static_cast<Transfer *>(user);
+    std::size_t length = size * count;
     transfer.lastActivity = Clock::now();
-    transfer.answer.body.append(data, size * count);
-    return size * count;
+    transfer.bodyStarted = true;
+    long long limit = transfer.exchange->maxBodyBytes;
+    if (limit > 0 && static_cast<long long>(transfer.answer.body.size() + length) > limit) {
+        transfer.refusal = "the answer's body is larger than " + std::to_string(limit) + " bytes, which is refused";
+        return 0;
+    }
+    transfer.answer.body.append(data, length);
+    return length;
 }
 
 // libcurl has no read time-out of its own: the progress callback, called at least once a second,
 // measures the silence since the last bytes once the connection stands (the connect time-out
-// covers the way there).
+// covers the way there), and the time since the start against the whole-exchange deadline.
 int onProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     auto &transfer = *static_cast<Transfer *>(user);
@@ -108,6 +177,12 @@ int onProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     int limit = transfer.exchange->readTimeoutMs;
     if (limit > 0 && now - transfer.lastActivity > std::chrono::milliseconds(limit)) {
         transfer.readTimedOut = true;
+        return 1;
+    }
+    // The read time-out measures silence only: a trickle of bytes would keep it from ever firing.
+    int deadline = transfer.exchange->deadlineMs;
+    if (deadline > 0 && now - transfer.started > std::chrono::milliseconds(deadline)) {
+        transfer.deadlinePassed = true;
         return 1;
     }
     return 0;
@@ -164,10 +239,24 @@ void check(CURLcode code, const char *what)
         throw NetError(std::string("libcurl refused ") + what + ": " + curl_easy_strerror(code));
 }
 
+// A CR or LF in a header would end it and put another on the wire; a NUL would cut it short. The
+// message names the header but never shows its value, which may be a token.
+void refuseBrokenHeaders(const std::vector<std::pair<std::string, std::string>> &headers)
+{
+    static const std::string breaks("\r\n\0", 3);
+    for (const auto &[name, value] : headers) {
+        if (name.find_first_of(breaks) == std::string::npos && value.find_first_of(breaks) == std::string::npos)
+            continue;
+        throw NetError("the header \"" + name.substr(0, name.find_first_of(breaks)) +
+                       "\" holds a line break (CR or LF) or a NUL character; the request was not sent");
+    }
+}
+
 } // namespace
 
 HttpAnswer HttpExchange::perform() const
 {
+    refuseBrokenHeaders(headers);
     initialiseCurlOnce();
     CurlEasyPtr easy(curl_easy_init());
     if (!easy)
@@ -202,6 +291,13 @@ HttpAnswer HttpExchange::perform() const
     check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""), "cookies");
     check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L), "redirects");
     check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L), "the redirect limit");
+    // The header reader refuses a redirect to another scheme with a clear message; libcurl's own
+    // limit stands behind it. A POST stays a POST with its body on 301, 302 and 303 too.
+    const std::string scheme = schemeOf(address) == "http" ? "http" : "https";
+    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str()), "the redirect schemes");
+    check(curl_easy_setopt(h, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL)), "POST redirects");
+    if (maxBodyBytes > 0)
+        check(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes)), "the body cap");
     check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs)), "the connect time-out");
     check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get()), "the headers");
 
@@ -247,10 +343,30 @@ HttpAnswer HttpExchange::perform() const
             ERR_clear_error();
             std::rethrow_exception(transfer.certificateFailure);
         }
+        if (!transfer.refusal.empty())
+            throw NetError(transfer.refusal);
         if (transfer.readTimedOut)
             throw NetError("no answer within the read time-out of " + std::to_string(readTimeoutMs) + " ms");
+        if (transfer.deadlinePassed)
+            throw NetError("the answer did not arrive in full within the deadline of " + std::to_string(deadlineMs) +
+                           " ms");
+        if (result == CURLE_FILESIZE_EXCEEDED)
+            throw NetError("the answer's body is larger than " + std::to_string(maxBodyBytes) +
+                           " bytes, which is refused");
         std::string description = errorText[0] ? std::string(trim(errorText)) : curl_easy_strerror(result);
         throw NetError(description);
+    }
+    // libcurl's code is the status; the status line read above lends only its reason phrase, and
+    // only when it is the final answer's line (it carries the same code).
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    if (code < 100 || code > 599)
+        throw NetError("the answer carries no valid status code (" + std::to_string(code) + "): " +
+                       transfer.answer.statusLine.substr(0, 100));
+    if (transfer.answer.statusCode != code) {
+        transfer.answer.statusCode = static_cast<int>(code);
+        transfer.answer.statusText.clear();
+        transfer.answer.statusLine = "HTTP/1.1 " + std::to_string(code);
     }
     char *last = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)

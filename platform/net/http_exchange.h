@@ -16,9 +16,21 @@ namespace tarvokin::net {
 // clients. It returns when the last answer has arrived or a time-out has expired, and runs every
 // callback on the calling thread.
 //
-// Failures throw NetError with libcurl's or this layer's description (no prefix). An exception
-// thrown by `chooseCertificate` stops the handshake and is thrown again as it was.
+// The status comes from libcurl and the final answer's status line only; a code outside 100-599
+// is a failure. Redirects (at most 10) are followed only to the scheme the address has: https to
+// https, http to http; a redirected POST keeps its method and body, whatever the 3xx code.
+//
+// Failures throw NetError with libcurl's or this layer's description (no prefix): among them a
+// header holding CR or LF (refused before anything is sent), an answer that takes longer than
+// the deadline in all, and a body larger than the cap. An exception thrown by `chooseCertificate`
+// stops the handshake and is thrown again as it was.
 struct HttpExchange {
+    // The whole-exchange deadline that clients derive from their read time-out, as a multiple.
+    static constexpr int deadlineFactor = 10;
+    // The largest body an answer may carry: well above ANAF's 10 MB upload limit and any answer
+    // of its services.
+    static constexpr long long defaultMaxBodyBytes = 64LL * 1024 * 1024;
+
     // Given the candidates of the personal store that the server's authorities allow, returns the
     // index of the one to present, or -1 for none. Called only when the server asks for a client
     // certificate and at least one candidate exists.
@@ -33,6 +45,11 @@ struct HttpExchange {
     int connectTimeoutMs = 30000;
     // The longest wait for the next bytes of the answer once connected; 0: no limit.
     int readTimeoutMs = 30000;
+    // The longest the whole exchange may take, from the start to the last byte of the last
+    // answer, redirects included; 0: no limit.
+    int deadlineMs = 0;
+    // Bytes; an answer whose body grows past this fails.
+    long long maxBodyBytes = defaultMaxBodyBytes;
     bool followRedirects = true;
     TlsSettings tls;
     CertificateChoice chooseCertificate;

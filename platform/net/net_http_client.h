@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/certificate_candidate.h"
+#include "platform/net/http_exchange.h"
 #include "platform/net/tls_settings.h"
 
 #include <functional>
@@ -35,6 +36,16 @@ public:
     int readTimeout() const { return readTimeout_; }
     void setReadTimeout(int ms) { readTimeout_ = ms; }
 
+    // As RestClient's: the one set, else ten times the read time-out; 0 derives it again.
+    int exchangeDeadline() const
+    {
+        return exchangeDeadline_ > 0 ? exchangeDeadline_ : HttpExchange::deadlineFactor * readTimeout_;
+    }
+    void setExchangeDeadline(int ms) { exchangeDeadline_ = ms; }
+    // Bytes an answer's body may hold at most.
+    long long maxBodyBytes() const { return maxBodyBytes_; }
+    void setMaxBodyBytes(long long bytes) { maxBodyBytes_ = bytes; }
+
     const TlsSettings &tls() const { return tls_; }
     void setTls(TlsSettings settings) { tls_ = std::move(settings); }
     const NeedClientCertificate &onNeedClientCertificate() const { return needClientCertificate_; }
@@ -45,6 +56,8 @@ private:
     std::string contentType_;
     int connectTimeout_ = defaultConnectTimeoutMs;
     int readTimeout_ = defaultReadTimeoutMs;
+    int exchangeDeadline_ = 0;
+    long long maxBodyBytes_ = HttpExchange::defaultMaxBodyBytes;
     TlsSettings tls_;
     NeedClientCertificate needClientCertificate_;
 };

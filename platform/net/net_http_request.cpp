@@ -24,6 +24,8 @@ NetHttpResponse NetHttpRequest::post(const std::string &url, std::string body)
     exchange.body = std::move(body);
     exchange.connectTimeoutMs = client_->connectTimeout();
     exchange.readTimeoutMs = client_->readTimeout();
+    exchange.deadlineMs = client_->exchangeDeadline();
+    exchange.maxBodyBytes = client_->maxBodyBytes();
     exchange.tls = client_->tls();
     if (client_->onNeedClientCertificate()) {
         exchange.chooseCertificate = [this](const CertificateList &certificates) {

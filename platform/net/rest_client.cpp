@@ -1,8 +1,18 @@
 #include "platform/net/rest_client.h"
 
+#include "platform/net/http_exchange.h"
+
 namespace tarvokin::net {
 
-RestClient::RestClient(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+RestClient::RestClient(std::string baseUrl)
+    : baseUrl_(std::move(baseUrl)), maxBodyBytes_(HttpExchange::defaultMaxBodyBytes)
+{
+}
+
+int RestClient::exchangeDeadline() const
+{
+    return exchangeDeadline_ > 0 ? exchangeDeadline_ : HttpExchange::deadlineFactor * readTimeout_;
+}
 
 void RestClient::resetToDefaults()
 {
@@ -11,6 +21,8 @@ void RestClient::resetToDefaults()
     userAgent_ = defaultUserAgent;
     connectTimeout_ = defaultTimeoutMs;
     readTimeout_ = defaultTimeoutMs;
+    exchangeDeadline_ = 0;
+    maxBodyBytes_ = HttpExchange::defaultMaxBodyBytes;
     followRedirects_ = true;
 }
 

@@ -39,6 +39,14 @@ public:
     void setConnectTimeout(int ms) { connectTimeout_ = ms; }
     int readTimeout() const { return readTimeout_; }
     void setReadTimeout(int ms) { readTimeout_ = ms; }
+    // The longest a whole exchange may take, redirects included: the one set, else ten times the
+    // read time-out (none when the read time-out is 0). Ends an answer that trickles in forever.
+    int exchangeDeadline() const;
+    // 0: derive it from the read time-out again.
+    void setExchangeDeadline(int ms) { exchangeDeadline_ = ms; }
+    // Bytes an answer's body may hold at most (HttpExchange::defaultMaxBodyBytes by default).
+    long long maxBodyBytes() const { return maxBodyBytes_; }
+    void setMaxBodyBytes(long long bytes) { maxBodyBytes_ = bytes; }
     bool followRedirects() const { return followRedirects_; }
     void setFollowRedirects(bool follow) { followRedirects_ = follow; }
 
@@ -48,8 +56,8 @@ public:
     void setOnNeedClientCertificate(NeedClientCertificate handler) { needClientCertificate_ = std::move(handler); }
 
     // Back to the defaults: no base address and no content type, the default user agent,
-    // redirects followed, both time-outs 30000 ms. The TLS settings and the certificate handler
-    // stay.
+    // redirects followed, both time-outs 30000 ms, the derived deadline and the default body cap.
+    // The TLS settings and the certificate handler stay.
     void resetToDefaults();
 
 private:
@@ -58,6 +66,8 @@ private:
     std::string userAgent_ = defaultUserAgent;
     int connectTimeout_ = defaultTimeoutMs;
     int readTimeout_ = defaultTimeoutMs;
+    int exchangeDeadline_ = 0;
+    long long maxBodyBytes_;
     bool followRedirects_ = true;
     TlsSettings tls_;
     NeedClientCertificate needClientCertificate_;

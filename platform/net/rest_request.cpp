@@ -90,6 +90,8 @@ void RestRequest::execute()
     }
     exchange.connectTimeoutMs = client_->connectTimeout();
     exchange.readTimeoutMs = client_->readTimeout();
+    exchange.deadlineMs = client_->exchangeDeadline();
+    exchange.maxBodyBytes = client_->maxBodyBytes();
     exchange.followRedirects = client_->followRedirects();
     exchange.tls = client_->tls();
     if (client_->onNeedClientCertificate()) {

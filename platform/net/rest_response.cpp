@@ -10,7 +10,7 @@ void RestResponse::take(HttpAnswer answer)
     std::string contentType = answer_.header("Content-Type");
     contentType_ = mediaTypeOf(contentType);
     charset_ = charsetOf(contentType);
-    content_ = decodeToUtf8(answer_.body, charset_);
+    content_ = decodeAnswerText(answer_.body, contentType);
 }
 
 void RestResponse::resetToDefaults()

@@ -11,8 +11,15 @@ namespace tarvokin::net {
 std::string mediaTypeOf(std::string_view contentType);
 // The charset parameter of a Content-Type value, unquoted; empty when it names none.
 std::string charsetOf(std::string_view contentType);
-// `bytes` in `charset` as UTF-8. An empty, UTF-8 or unknown charset leaves the bytes as they are;
-// bytes that are not valid in the named charset become U+FFFD.
+// The encoding an XML document states for itself: its byte-order mark, else the encoding of its
+// XML declaration; empty when it states none (XML's default is then UTF-8).
+std::string declaredXmlCharset(std::string_view bytes);
+// `bytes` in `charset` as UTF-8, always valid: an empty or unknown charset reads them as UTF-8;
+// bytes that are not valid in the charset, and NUL characters (which no database text can hold),
+// become U+FFFD.
 std::string decodeToUtf8(std::string_view bytes, std::string_view charset);
+// The text of an answer: decoded by the Content-Type's charset, else, for a body that begins as
+// an XML document, by what the document declares, else as UTF-8 (see decodeToUtf8).
+std::string decodeAnswerText(std::string_view bytes, std::string_view contentType);
 
 } // namespace tarvokin::net

@@ -12,6 +12,14 @@
 
 namespace anaf_test {
 
+// ANAF's answer to an upload: the root's attributes, and an Errors child when `errors` is given.
+inline std::string uploadXml(const std::string &attributes, const std::string &errors = {})
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<header xmlns=\"mfp:anaf:dgti:spv:respUploadFisier:v1\" " +
+                      attributes;
+    return xml + (errors.empty() ? "/>" : "><Errors errorMessage=\"" + errors + "\"/></header>");
+}
+
 struct DocKey {
     tarvokin::Date dataDoc;
     std::string tipDoc;

@@ -126,7 +126,7 @@ TEST_F(EfacturaTest, state_answers_that_write_nothing_test_environment_other_sta
     EXPECT_EQ(box.script().requests().front().path, "/test/FCTEL/rest/stareMesaj");
 }
 
-TEST_F(EfacturaTest, state_answer_503_raises_the_status_line_and_a_malformed_200_raises_the_readers_error)
+TEST_F(EfacturaTest, state_answer_503_raises_the_status_line_and_a_malformed_200_is_refused_naming_the_readers_error)
 {
     const DocKey key = doc("AF001004");
     putRecord(key, "5001", "nok");
@@ -143,10 +143,14 @@ TEST_F(EfacturaTest, state_answer_503_raises_the_status_line_and_a_malformed_200
     EXPECT_EQ(text, "");
     EXPECT_EQ(content, "");
 
-    // Not well-formed, and no root element at all: the XML reader's own description.
-    const std::pair<const char *, const char *> malformed[] = {
-        {"<header stare=\"ok\"></heder>", "Start-end tags mismatch"},
-        {"", "No document element found"},
+    // Not well-formed, and no root element at all: the XML reader's own description, the content
+    // type and the start of the body.
+    const std::string refused = "(GetStare_eFactApi) Eroare : raspunsul primit nu este raspunsul ANAF (nu este XML bine "
+                                "format: ";
+    const std::pair<const char *, std::string> malformed[] = {
+        {"<header stare=\"ok\"></heder>", refused + "Start-end tags mismatch); Content-Type: \"application/xml\", "
+                                                    "inceputul continutului: \"<header stare=\"ok\"></heder>\""},
+        {"", refused + "No document element found); Content-Type: \"application/xml\", inceputul continutului: \"\""},
     };
     for (const auto &[body, message] : malformed) {
         box.script().enqueue(Role::Api, "GET", statePath, Answer::xml(200, body));
@@ -154,7 +158,7 @@ TEST_F(EfacturaTest, state_answer_503_raises_the_status_line_and_a_malformed_200
             proc.GetStare_eFactApi("prod", key.dataDoc, key.tipDoc, key.nrDoc, code, text, content);
             ADD_FAILURE() << "no exception for " << body;
         } catch (const AnafError &e) {
-            EXPECT_STREQ(e.what(), message);
+            EXPECT_EQ(e.what(), message);
         }
         EXPECT_EQ(record(key)->stare, "nok");
     }

@@ -6,19 +6,13 @@
 using namespace tarvokin;
 using anaf_test::DocKey;
 using anaf_test::EfacturaTest;
+using anaf_test::uploadXml;
 using sandbox::Answer;
 using sandbox::Role;
 
 namespace {
 
 const char *const uploadPath = "/prod/FCTEL/rest/upload";
-
-std::string uploadXml(const std::string &attributes, const std::string &errors = {})
-{
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<header xmlns=\"mfp:anaf:dgti:spv:respUploadFisier:v1\" " +
-                      attributes;
-    return xml + (errors.empty() ? "/>" : "><Errors errorMessage=\"" + errors + "\"/></header>");
-}
 
 class UploadTest : public EfacturaTest {
 protected:

@@ -109,6 +109,17 @@ TEST_F(Reader, text_that_is_not_an_invoice_gives_a_reason_and_no_values)
     }
 }
 
+TEST_F(Reader, a_byte_order_mark_and_white_space_before_the_invoice_are_skipped)
+{
+    const std::string xml = readFile(kSamples / "ubl_b2g_example1.xml");
+    for (const std::string &lead : {std::string("\xEF\xBB\xBF"), std::string(" \r\n\t"), std::string("\xEF\xBB\xBF\n  ")}) {
+        Rows r = db.exec("SELECT * FROM o_e_fact_read_xml($1)", {lead + xml});
+        EXPECT_TRUE(r.isNull(0, "err_xml")) << r.text(0, "err_xml");
+        EXPECT_EQ(r.text(0, "nr_doc_xml"), "12115118");
+        EXPECT_EQ(r.text(0, "partener_xml"), "The Sellercompany Incorporated");
+    }
+}
+
 // The form in which the filing statements and the supplier-message query call the reader: one
 // member at a time over a table of texts, bad rows among good ones.
 TEST_F(Reader, member_access_over_rows_does_not_stop_at_a_bad_row)
@@ -176,22 +187,32 @@ TEST_F(Messages, a_list_page_leaves_exactly_its_messages)
     }
 }
 
-TEST_F(Messages, a_page_that_is_not_a_json_object_of_messages_is_refused)
+TEST_F(Messages, a_malformed_page_is_refused_with_22023_and_a_message_naming_the_cause)
 {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     struct Case {
-        const char *page, *sqlstate, *mustContain;
+        std::string page;
+        const char *mustContain;
     } cases[] = {
-        {"<html>Service unavailable</html>", "22P02", "JSON"},
-        {"{\"mesaje\": [", "22P02", "JSON"},
-        {"[{\"id\": \"1\"}]", "22023", "obiect"},
-        {"{\"mesaje\": {\"id\": \"1\"}}", "22023", "mesaje"},
-        {"{\"mesaje\": [\"3001\"]}", "22023", "mesaje"},
+        {"<html>Service unavailable</html>", "nu este JSON valid"},
+        {"{\"mesaje\": [", "nu este JSON valid"},
+        {R"({"mesaje": [{"id": "3001", "detalii": "a\u0000b"}]})", "\\u0000"},
+        {"{\"mesaje\": " + deep + "}", "imbricata prea adanc"},
+        {R"({"mesaje": [{"id": 1e1000000}]})", "numar in afara domeniului"},
+        {"[{\"id\": \"1\"}]", "obiect"},
+        {"{\"mesaje\": {\"id\": \"1\"}}", "mesaje"},
+        {"{\"mesaje\": [\"3001\"]}", "mesaje"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.page.substr(0, 60));
         RolledBack tx(db);
-        DbError e = db.failure("SELECT * FROM o_efact_umplu_msg($1)", {std::string(c.page)});
-        EXPECT_EQ(e.sqlstate, c.sqlstate) << c.page;
-        EXPECT_NE(std::string(e.what()).find(c.mustContain), std::string::npos) << c.page << ": " << e.what();
+        db.exec("INSERT INTO temp_lista_mesaje (id) VALUES ('de pe pagina anterioara')");
+        DbError e = db.failure("SELECT * FROM o_efact_umplu_msg($1)", {c.page});
+        EXPECT_EQ(e.sqlstate, "22023");
+        EXPECT_TRUE(std::string(e.what()).starts_with("o_efact_umplu_msg: ")) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.mustContain), std::string::npos) << e.what();
+        // The refusal comes before the earlier page's rows are removed.
+        EXPECT_EQ(listRows().size(), 1u);
     }
 }
 

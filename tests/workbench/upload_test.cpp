@@ -33,12 +33,13 @@ const std::string resendRefusal = "Factura nu se transmite. Transmitem facturile
 
 std::string stateXml(const std::string &stare)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<header stare=\"" + stare + "\"/>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<header xmlns=\"mfp:anaf:dgti:efactura:stareMesajFactura:v1\""
+           " stare=\"" + stare + "\"/>";
 }
 
 std::string uploadXml(const std::string &index)
 {
-    return "<header dateResponse=\"202612121430\" ExecutionStatus=\"0\""
+    return "<header xmlns=\"mfp:anaf:dgti:spv:respUploadFisier:v1\" dateResponse=\"202612121430\" ExecutionStatus=\"0\""
            " index_incarcare=\"" + index + "\"/>";
 }
 

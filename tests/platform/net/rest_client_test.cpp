@@ -166,6 +166,57 @@ TEST_F(RestClientTest, redirects_are_followed_to_the_last_answer)
     EXPECT_EQ(box.script().requests().size(), 2u);
 }
 
+TEST_F(RestClientTest, redirects_keep_their_scheme_and_a_redirected_post_keeps_its_method_and_body)
+{
+    auto moved = [](int status, const std::string &to) {
+        // With a body of its own, which is not the answer's.
+        Answer a = Answer::text(status, "<html><body>Moved</body></html>", "text/html");
+        a.headers.emplace_back("Location", to);
+        return a;
+    };
+    const std::string secure = box.baseUrl(Role::Api);
+    const std::string plain = box.baseUrl(Role::WorldTime);
+    const std::string refusedSecure = "redirects are followed only from https to https";
+
+    // https to http: refused before anything goes to the plain address.
+    answer("GET", "/p", moved(302, plain + "/landing"));
+    request.setResource("/p");
+    EXPECT_NE(failure().find(refusedSecure), std::string::npos);
+    EXPECT_TRUE(box.script().requests(Role::WorldTime).empty());
+
+    // A plain address (the secondary time service) follows http to http only.
+    client.setBaseUrl(plain);
+    box.script().enqueue(Role::WorldTime, "GET", "/p", moved(301, plain + "/landing"));
+    box.script().enqueue(Role::WorldTime, "GET", "/landing", Answer::text(200, "aici"));
+    EXPECT_EQ(failure(), "");
+    EXPECT_EQ(response.content(), "aici");
+    box.script().enqueue(Role::WorldTime, "GET", "/p", moved(302, secure + "/landing"));
+    EXPECT_NE(failure().find("redirects are followed only from http to http"), std::string::npos);
+
+    // 301, 302 and 303 on a POST: posted again, the same body, never turned into a GET.
+    client.setBaseUrl(secure);
+    request.setMethod(RestMethod::Post);
+    request.addBody("<Invoice/>", "application/xml");
+    for (int status : {301, 302, 303, 307, 308}) {
+        box.script().clear();
+        answer("POST", "/p", moved(status, "/landing"));
+        answer("POST", "/landing", Answer::text(200, "primit"));
+        EXPECT_EQ(failure(), "") << status;
+        auto log = box.script().requests();
+        ASSERT_EQ(log.size(), 2u) << status;
+        EXPECT_EQ(log[1].method, "POST") << status;
+        EXPECT_EQ(log[1].body, "<Invoice/>") << status;
+        EXPECT_EQ(response.statusCode(), 200) << status;
+        EXPECT_EQ(response.content(), "primit") << status;
+    }
+
+    // A chain that never ends stops after 10 redirects.
+    box.script().clear();
+    box.script().always(Role::Api, "POST", "/p", moved(307, "/p"));
+    EXPECT_TRUE(failure().starts_with("REST request failed: "));
+    EXPECT_EQ(box.script().requests().size(), 11u);
+}
+
 TEST_F(RestClientTest, statuses_below_500_are_returned_and_500_up_raise_the_status_line)
 {
     answer("GET", "/p", Answer::text(401, "neautorizat"));
@@ -249,6 +300,8 @@ TEST_F(RestClientTest, reset_returns_to_the_defaults_with_30000_ms_and_keeps_the
     client.setOnNeedClientCertificate([&](RestClient &, RestRequest &, const CertificateList &, int &) { asked = true; });
     client.setConnectTimeout(60000);
     client.setReadTimeout(60000);
+    client.setExchangeDeadline(1000);
+    client.setMaxBodyBytes(1000);
     client.setContentType("application/xml");
     client.setUserAgent("");
     request.setMethod(RestMethod::Post);
@@ -264,6 +317,8 @@ TEST_F(RestClientTest, reset_returns_to_the_defaults_with_30000_ms_and_keeps_the
     response.resetToDefaults();
     EXPECT_EQ(client.connectTimeout(), 30000);
     EXPECT_EQ(client.readTimeout(), 30000);
+    EXPECT_EQ(client.exchangeDeadline(), 300000);
+    EXPECT_EQ(client.maxBodyBytes(), 64LL * 1024 * 1024);
     EXPECT_EQ(client.baseUrl(), "");
     EXPECT_EQ(client.contentType(), "");
     EXPECT_EQ(client.userAgent(), RestClient::defaultUserAgent);
