@@ -4,6 +4,7 @@
 #include "platform/net/certificate_store.h"
 #include "platform/net/curl_owners.h"
 #include "platform/net/net_error.h"
+#include "platform/net/text_decoding.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -110,6 +111,10 @@ std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
+    // Status lines and headers may carry any bytes; what this layer hands on is UTF-8 text, for
+    // the messages and database texts made of it.
+    const std::string text = decodeToUtf8(line, "");
+    line = text;
     if (transfer.awaitingStatusLine) {
         takeStatusLine(transfer.answer, trim(line));
         transfer.awaitingStatusLine = false;

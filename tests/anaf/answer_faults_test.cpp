@@ -77,7 +77,6 @@ TEST_F(AnswerFaultTest, each_broken_answer_to_an_upload_has_its_outcome_and_leav
     const std::string xml = generated(dm.o_gen_xml_efactura_furn, key);
     const std::string api = box.baseUrl(Role::Api);
     const std::string plain = box.baseUrl(Role::WorldTime);
-    const std::string httpErrorPrefix = "errHttpAnaf: StatusCode=400, StatusText=Bad Request, content=";
     const std::string html = "<!DOCTYPE html>\n<html><head><title>Mentenanta</title></head>"
                              "<body><p>Serviciul este in mentenanta.</p></body></html>";
     const std::string latin2 = "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n"
@@ -101,6 +100,9 @@ TEST_F(AnswerFaultTest, each_broken_answer_to_an_upload_has_its_outcome_and_leav
         {"a status code of ten digits",
          [&] { rawServer.enqueue({raw("HTTP/1.1 9999999999 Huge", "", indexed)}); },
          true, "REST request failed: ", 0, 1, earlier},
+        {"a status code above 599",
+         [&] { rawServer.enqueue({raw("HTTP/1.1 700 Seven Hundred", "", indexed)}); },
+         true, "REST request failed: the answer carries no valid status code (700)", 0, 1, earlier},
         {"a 200 carrying a header line with a status code of ten digits",
          [&] { rawServer.enqueue({raw("HTTP/1.1 200 OK", "HTTP/1.1 9999999999 X: y\r\n", indexed)}); },
          true, nullptr, 200, 1, {"202612121500", "5101", "", "nok", "2026-03-02 10:00:00"}},
@@ -125,13 +127,16 @@ TEST_F(AnswerFaultTest, each_broken_answer_to_an_upload_has_its_outcome_and_leav
         {"ISO-8859-2 XML whose content type names no charset",
          [&] { box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, latin2)); },
          false, nullptr, 200, 1, {"202612121501", "5102", "Atenţie: câmpul şters", "nok", "2026-03-02 10:00:00"}},
-        {"400 with a Latin-1 body and no charset",
+        {"400 with a Latin-1 reason phrase and body, and no charset",
          [&] {
-             box.script().enqueue(Role::Api, "POST", uploadPath,
-                                  Answer::text(400, "Cerere invalid\xE3: c\xE2mp lips\xE3", "text/plain"));
+             Answer bad = Answer::text(400, "Cerere invalid\xE3: c\xE2mp lips\xE3", "text/plain");
+             bad.statusText = "Cerere gre\xBAit\xE3";
+             box.script().enqueue(Role::Api, "POST", uploadPath, bad);
          },
          false, nullptr, 400, 1,
-         {"", std::nullopt, httpErrorPrefix + "Cerere invalid\uFFFD: c\uFFFDmp lips\uFFFD", "nok", "2026-03-02 10:00:00"}},
+         {"", std::nullopt,
+          "errHttpAnaf: StatusCode=400, StatusText=Cerere gre\uFFFDit\uFFFD, content=Cerere invalid\uFFFD: c\uFFFDmp lips\uFFFD",
+          "nok", "2026-03-02 10:00:00"}},
         {"an answer that trickles in past the deadline",
          [&] {
              rawServer.enqueue({raw("HTTP/1.1 200 OK", "", indexed + std::string(1000, ' ')), 1,
