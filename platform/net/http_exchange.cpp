@@ -47,8 +47,9 @@ struct Transfer {
     // The next header line opens a new answer of the chain (the first, one after a redirect or an
     // interim answer): only such a line is a status line.
     bool awaitingStatusLine = true;
-    // Once the last answer's body flows, header lines are trailers: neither status nor headers.
-    bool bodyStarted = false;
+    // Once the last answer's headers have ended, later header lines are trailers: neither status
+    // nor headers.
+    bool lastHeadersDone = false;
     // Why a callback stopped the transfer, when it did: the error to report.
     std::string refusal;
 };
@@ -106,7 +107,7 @@ std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user
     auto &transfer = *static_cast<Transfer *>(user);
     std::size_t length = size * count;
     transfer.lastActivity = Clock::now();
-    if (transfer.bodyStarted)
+    if (transfer.lastHeadersDone)
         return length;
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -121,7 +122,12 @@ std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user
         return length;
     }
     if (line.empty()) {
-        transfer.awaitingStatusLine = true;
+        // Another answer follows an interim one, and one that libcurl follows to its Location.
+        const int status = transfer.answer.statusCode;
+        const bool followed = transfer.exchange->followRedirects && isRedirect(status) &&
+                              !transfer.answer.header("Location").empty();
+        transfer.awaitingStatusLine = (status >= 100 && status < 200) || followed;
+        transfer.lastHeadersDone = !transfer.awaitingStatusLine;
         return length;
     }
     std::size_t colon = line.find(':');
@@ -149,7 +155,6 @@ std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user)
     auto &transfer = *static_cast<Transfer *>(user);
     std::size_t length = size * count;
     transfer.lastActivity = Clock::now();
-    transfer.bodyStarted = true;
     long long limit = transfer.exchange->maxBodyBytes;
     if (limit > 0 && static_cast<long long>(transfer.answer.body.size() + length) > limit) {
         transfer.refusal = "the answer's body is larger than " + std::to_string(limit) + " bytes, which is refused";

@@ -6,6 +6,7 @@
 #include "platform/net/rest_request.h"
 #include "platform/net/rest_response.h"
 #include "tests/support/local_sandbox.h"
+#include "tests/support/raw_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,28 @@ TEST_F(RestClientTest, statuses_below_500_are_returned_and_500_up_raise_the_stat
     answer("GET", "/p", busy);
     EXPECT_EQ(failure(), "HTTP/1.1 503 Server Busy");
     EXPECT_EQ(response.content(), "try later");
+}
+
+TEST_F(RestClientTest, interim_answers_and_trailers_are_not_the_answers_status_or_headers)
+{
+    testsupport::RawHttpServer server;
+    client.setBaseUrl(server.baseUrl());
+    request.setResource("/p");
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=ISO-8859-2\r\n"
+                             "Transfer-Encoding: chunked\r\nTrailer: X\r\n\r\n";
+    const std::pair<std::string, std::string> answers[] = {
+        {head + "3\r\nRo\xBA\r\n0\r\nHTTP/1.1 503 Busy: x\r\n\r\n", "Roş"},
+        {head + "0\r\nHTTP/1.1 503 Busy: x\r\n\r\n", ""},
+        {"HTTP/1.1 100 Continue\r\n\r\n" + head + "3\r\nRo\xBA\r\n0\r\n\r\n", "Roş"},
+    };
+    for (const auto &[bytes, content] : answers) {
+        server.enqueue({bytes});
+        EXPECT_EQ(failure(), "");
+        EXPECT_EQ(response.statusCode(), 200);
+        EXPECT_EQ(response.statusLine(), "HTTP/1.1 200 OK");
+        EXPECT_EQ(response.contentEncoding(), "ISO-8859-2");
+        EXPECT_EQ(response.content(), content);
+    }
 }
 
 TEST_F(RestClientTest, transport_failures_carry_the_prefix)
