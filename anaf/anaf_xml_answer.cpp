@@ -45,7 +45,7 @@ AnafXmlAnswer::AnafXmlAnswer(std::string_view operation, std::string_view expect
 {
     const auto refuse = [&](const std::string &fault) {
         throw AnafError("(" + std::string(operation) + ") Eroare : raspunsul primit nu este raspunsul ANAF (" + fault +
-                        "); Content-Type: \"" + contentType + "\", inceputul continutului: \"" + startOf(content) +
+                        "); Content-Type: \"" + startOf(contentType) + "\", inceputul continutului: \"" + startOf(content) +
                         "\"");
     };
     pugi::xml_document document;

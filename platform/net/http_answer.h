@@ -6,7 +6,8 @@
 
 namespace tarvokin::net {
 
-// The last answer of an exchange (after any redirects), as it came.
+// The last answer of an exchange (after any redirects): its body as it came, its status line and
+// headers as UTF-8 text (a byte that is not becomes U+FFFD).
 struct HttpAnswer {
     int statusCode = 0;
     // "HTTP/1.1 503 Service Unavailable", without the line end.
