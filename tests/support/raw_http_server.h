@@ -148,8 +148,8 @@ private:
         }
         std::size_t step = reply.chunk == 0 ? reply.bytes.size() : reply.chunk;
         for (std::size_t at = 0; at < reply.bytes.size() && !stopping_; at += step) {
-            std::string piece = reply.bytes.substr(at, step);
-            if (::send(connection, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size()))
+            std::string slice = reply.bytes.substr(at, step);
+            if (::send(connection, slice.data(), slice.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(slice.size()))
                 return;
             if (reply.pause.count() > 0)
                 std::this_thread::sleep_for(reply.pause);
