@@ -33,6 +33,11 @@ struct Options {
     std::string companyCif = "12345674";
     // How many "FACTURA PRIMITA" messages are spread over the last 60 days.
     int receivedInvoices = 24;
+    // How long an answer with the "slow" fault waits: past the client's 30-second time-out.
+    std::chrono::milliseconds slowAnswerDelay{std::chrono::seconds(40)};
+    // Listeners send each write at once instead of waiting for the client's delayed ACK (about
+    // 40 ms on loopback); off only to measure what that costs.
+    bool tcpNoDelay = true;
     std::size_t uploadLimitBytes = 10 * 1024 * 1024;
     std::size_t validationLimitBytes = 5 * 1024 * 1024;
 };

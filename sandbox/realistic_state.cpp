@@ -85,7 +85,7 @@ json toJson(const TransportUpload &upload)
             {"cif", upload.cif},       {"action", upload.action},
             {"uit", upload.uit},       {"ref", upload.declarantReference},
             {"uploaded", upload.uploadedMillis}, {"verdict", upload.verdict},
-            {"errors", upload.errors}};
+            {"errors", upload.errors}, {"declaration", upload.declaration}};
 }
 
 TransportUpload transportFromJson(const json &value)
@@ -100,6 +100,7 @@ TransportUpload transportFromJson(const json &value)
     upload.uploadedMillis = value.at("uploaded").get<std::int64_t>();
     upload.verdict = value.value("verdict", "ok");
     upload.errors = value.value("errors", std::vector<std::string>{});
+    upload.declaration = value.value("declaration", "");
     return upload;
 }
 
@@ -266,6 +267,25 @@ std::optional<TokenPair> RealisticState::redeemCode(const std::string &code,
     TokenPair tokens = issueTokens(clientId, nowMillis);
     save();
     return tokens;
+}
+
+bool RealisticState::revoke(const std::string &token, const std::string &clientId)
+{
+    std::lock_guard lock(mutex_);
+    bool revoked = false;
+    if (auto access = accessTokens_.find(token);
+        access != accessTokens_.end() && access->second.clientId == clientId) {
+        accessTokens_.erase(access);
+        revoked = true;
+    }
+    if (auto refresh = refreshTokens_.find(token);
+        refresh != refreshTokens_.end() && refresh->second == clientId) {
+        refreshTokens_.erase(refresh);
+        revoked = true;
+    }
+    if (revoked)
+        save();
+    return revoked;
 }
 
 std::optional<TokenPair> RealisticState::refresh(const std::string &refreshToken,

@@ -44,6 +44,8 @@ public:
     // Rotates: the old refresh token is spent, a new access and refresh token are issued.
     std::optional<TokenPair> refresh(const std::string &refreshToken, const std::string &clientId,
                                      std::int64_t nowMillis);
+    // Forgets an access or refresh token of the client; false when the client has no such token.
+    bool revoke(const std::string &token, const std::string &clientId);
 
     // Assigns the index (and the message id when the verdict yields a message) and stores it.
     EfacturaUpload recordUpload(EfacturaUpload upload);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -67,6 +68,8 @@ public:
     const Options &options() const { return options_; }
     void setMode(Mode mode);
     void setCallsPerMinute(int calls);
+    // How long an answer with the "slow" fault waits.
+    void setSlowAnswerDelay(std::chrono::milliseconds delay);
 
 private:
     void serve(Role role, const httplib::Request &request, httplib::Response &response);
@@ -83,6 +86,7 @@ private:
     Script script_;
     RateLimiter limiter_;
     std::atomic<Mode> mode_;
+    std::atomic<std::chrono::milliseconds> slowAnswerDelay_;
     std::map<Role, std::unique_ptr<Listener>> listeners_;
 };
 

@@ -109,6 +109,14 @@ nlohmann::json SandboxTest::json(const httplib::Result &result)
     return nlohmann::json::parse(result->body);
 }
 
+std::vector<std::string> SandboxTest::keysInOrder(const nlohmann::ordered_json &object)
+{
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
 std::map<std::string, std::string> SandboxTest::xmlAttributes(const std::string &xml)
 {
     pugi::xml_document document;

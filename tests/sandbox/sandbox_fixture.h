@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -35,6 +36,8 @@ public:
 
     static std::string fixture(const std::string &name);
     static nlohmann::json json(const httplib::Result &result);
+    // The members of a JSON object in the order they were sent.
+    static std::vector<std::string> keysInOrder(const nlohmann::ordered_json &object);
     // Attributes of the root element of an XML answer, and the errorMessage of its Errors child
     // (under the key "Errors").
     static std::map<std::string, std::string> xmlAttributes(const std::string &xml);
