@@ -125,7 +125,7 @@ void deliver(const Answer &answer, const httplib::Request &request, httplib::Res
 } // namespace
 
 Sandbox::Sandbox(Options options)
-    : options_(std::move(options)), limiter_(options_.callsPerMinute), mode_(options_.mode)
+    : options_(std::move(options)), identities_(options_.companyCif), limiter_(options_.callsPerMinute), mode_(options_.mode)
 {
     if (options_.stateFolder.empty())
         throw SandboxError("the sandbox needs a state folder");
@@ -231,22 +231,21 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
     std::optional<Answer> reply;
     switch (role) {
     case Role::Api:
-    case Role::ApiCert:
-        if (role == Role::Api) {
-            auto token = record.bearerToken();
-            if (!token || !state_->knowsAccessToken(*token, now))
-                return AnafAnswers::forbidden();
-        }
+    case Role::ApiCert: {
+        auto who = caller(role, record, now);
+        if (auto *refusal = std::get_if<Answer>(&who))
+            return std::move(*refusal);
         if (!limiter_.admit())
             return AnafAnswers::tooManyRequests();
-        reply = efactura_->handle(record, false);
+        reply = efactura_->handle(record, &std::get<Caller>(who));
         if (!reply)
             reply = etransport_->handle(record);
         if (!reply)
             reply = oauth_->hello(record);
         break;
+    }
     case Role::Public:
-        reply = efactura_->handle(record, true);
+        reply = efactura_->handle(record, nullptr);
         break;
     case Role::Etransport:
         reply = etransport_->handle(record);
@@ -268,6 +267,28 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
         break;
     }
     return reply ? std::move(*reply) : AnafAnswers::notFound(record.path);
+}
+
+std::variant<Caller, Answer> Sandbox::caller(Role role, const RequestRecord &record,
+                                             std::int64_t nowMillis) const
+{
+    if (role == Role::ApiCert) {
+        // The listener has already refused certificates of any other authority.
+        auto person = identities_.byCertificate(record.clientCertificateSerial.value_or(""));
+        if (!person)
+            return AnafAnswers::forbidden();
+        return *person;
+    }
+    auto token = record.bearerToken();
+    if (!token)
+        return AnafAnswers::unauthorized(false);
+    auto client = state_->clientOfAccessToken(*token, nowMillis);
+    if (!client)
+        return AnafAnswers::unauthorized(true);
+    auto person = identities_.byClient(*client);
+    if (!person)
+        return AnafAnswers::forbidden();
+    return *person;
 }
 
 } // namespace tarvokin::sandbox
