@@ -32,6 +32,17 @@ Answer AnafAnswers::forbidden()
     return gatewayError(403, "Forbidden", "Access Denied");
 }
 
+Answer AnafAnswers::unauthorized(bool invalid)
+{
+    Answer answer = Answer::json(401, {{"message", "Unauthorized"}, {"status", "401"}});
+    std::string challenge = "Bearer realm=\"ANAF\"";
+    if (invalid)
+        challenge += ", error=\"invalid_token\", error_description=\"The access token is invalid "
+                     "or has expired\"";
+    answer.headers.emplace_back("WWW-Authenticate", challenge);
+    return answer;
+}
+
 Answer AnafAnswers::tooManyRequests()
 {
     return gatewayError(429, "Too Many Requests",

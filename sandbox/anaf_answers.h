@@ -11,8 +11,11 @@ class AnafAnswers {
 public:
     // 400 in ANAF's gateway shape: {"timestamp","status":400,"error":"Bad Request","message"}.
     static Answer badRequest(const std::string &message);
-    // 403 for a missing or unknown token.
+    // 403 "Access Denied": ANAF's refusal of a call it will not authorise; scripted by tests.
     static Answer forbidden();
+    // 401 for a missing, unknown or expired access token, with the Bearer challenge; `invalid`
+    // adds error="invalid_token" (a token was sent but is not good).
+    static Answer unauthorized(bool invalid);
     static Answer tooManyRequests();
     static Answer notFound(const std::string &path);
     static Answer serverError(const std::string &message);

@@ -55,6 +55,11 @@ Answer stateAnswer(const std::string &attributes, const std::string &error = {})
     return Answer::xml(200, xml);
 }
 
+std::string noRights(const std::string &cif)
+{
+    return "Nu aveti drept in SPV pentru CIF=" + cif;
+}
+
 Answer listError(const std::string &message)
 {
     return Answer::json(200, {{"eroare", message}, {"titlu", "Lista Mesaje"}});
@@ -111,8 +116,9 @@ EfacturaService::EfacturaService(RealisticState &state, const Options &options)
 {
 }
 
-std::optional<Answer> EfacturaService::handle(const RequestRecord &request, bool publicHost)
+std::optional<Answer> EfacturaService::handle(const RequestRecord &request, const Caller *caller)
 {
+    const bool publicHost = caller == nullptr;
     std::smatch match;
     if (!std::regex_match(request.path, match, route))
         return std::nullopt;
@@ -124,27 +130,29 @@ std::optional<Answer> EfacturaService::handle(const RequestRecord &request, bool
     const bool post = request.method == "POST";
     const bool get = request.method == "GET";
 
-    if (operation == "validare" && hasStandard && post && !noValidation)
+    const bool prod = environment == "prod";
+
+    if (operation == "validare" && hasStandard && post && !noValidation && prod)
         return validate(request, standard);
-    if (operation == "transformare" && hasStandard && post && (noValidation || !publicHost))
+    if (operation == "transformare" && hasStandard && post && (noValidation || !publicHost) && prod)
         return transform(request, standard, noValidation);
     if (publicHost || hasStandard || noValidation)
         return std::nullopt;
     if ((operation == "upload" || operation == "uploadb2c") && post)
-        return upload(request, environment, operation == "uploadb2c");
+        return upload(request, *caller, environment, operation == "uploadb2c");
     if (operation == "stareMesaj" && get)
-        return state(request, environment);
+        return state(request, *caller, environment);
     if (operation == "listaMesajePaginatieFactura" && get)
-        return listPage(request, environment);
+        return listPage(request, *caller, environment);
     if (operation == "listaMesajeFactura" && get)
-        return listDays(request, environment);
+        return listDays(request, *caller, environment);
     if (operation == "descarcare" && get)
-        return download(request, environment);
+        return download(request, *caller, environment);
     return std::nullopt;
 }
 
-Answer EfacturaService::upload(const RequestRecord &request, const std::string &environment,
-                               bool b2c)
+Answer EfacturaService::upload(const RequestRecord &request, const Caller &caller,
+                               const std::string &environment, bool b2c)
 {
     auto standard = request.param("standard");
     auto cif = request.param("cif");
@@ -156,6 +164,8 @@ Answer EfacturaService::upload(const RequestRecord &request, const std::string &
         return uploadRefused("Valorile acceptate pentru parametrul standard sunt UBL, CN, CII sau RASP");
     if (!AnafAnswers::isWholeNumber(*cif))
         return uploadRefused("CIF introdus= " + *cif + " nu este un numar");
+    if (!caller.mayActFor(*cif))
+        return uploadRefused(noRights(*cif));
     auto external = request.param("extern");
     auto selfBilled = request.param("autofactura");
     if ((external && *external != "DA") || (selfBilled && *selfBilled != "DA"))
@@ -196,7 +206,8 @@ Answer EfacturaService::upload(const RequestRecord &request, const std::string &
                         {});
 }
 
-Answer EfacturaService::state(const RequestRecord &request, const std::string &environment)
+Answer EfacturaService::state(const RequestRecord &request, const Caller &caller,
+                              const std::string &environment)
 {
     auto index = request.param("id_incarcare");
     if (!index)
@@ -206,6 +217,8 @@ Answer EfacturaService::state(const RequestRecord &request, const std::string &e
     auto upload = state_.upload(environment, std::stoull(*index));
     if (!upload)
         return stateAnswer({}, "Nu exista factura cu id_incarcare= " + *index);
+    if (!caller.mayActFor(upload->cif))
+        return stateAnswer({}, "Nu aveti dreptul de inteorgare pentru id_incarcare= " + *index);
     std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
     std::string stare = state_.stateOf(*upload, now);
     std::string attributes = "stare=\"" + stare + "\"";
@@ -214,7 +227,8 @@ Answer EfacturaService::state(const RequestRecord &request, const std::string &e
     return stateAnswer(attributes);
 }
 
-Answer EfacturaService::listPage(const RequestRecord &request, const std::string &environment)
+Answer EfacturaService::listPage(const RequestRecord &request, const Caller &caller,
+                                 const std::string &environment)
 {
     for (const char *name : {"startTime", "endTime", "cif", "pagina"})
         if (!request.param(name))
@@ -246,8 +260,8 @@ Answer EfacturaService::listPage(const RequestRecord &request, const std::string
                          BucharestClock::dayFirst(BucharestClock::fromUnixMillis(endMillis)) +
                          " nu poate fi mai mic decat startTime = " +
                          BucharestClock::dayFirst(BucharestClock::fromUnixMillis(startMillis)));
-    if (cif != state_.companyCif())
-        return listError("Nu aveti drept in SPV pentru CIF=" + cif);
+    if (!caller.mayActFor(cif))
+        return listError(noRights(cif));
 
     auto filter = request.param("filtru");
     std::vector<SpvMessage> selected;
@@ -284,7 +298,8 @@ Answer EfacturaService::listPage(const RequestRecord &request, const std::string
     return Answer::json(200, body);
 }
 
-Answer EfacturaService::listDays(const RequestRecord &request, const std::string &environment)
+Answer EfacturaService::listDays(const RequestRecord &request, const Caller &caller,
+                                 const std::string &environment)
 {
     auto days = request.param("zile");
     auto cif = request.param("cif");
@@ -298,8 +313,8 @@ Answer EfacturaService::listDays(const RequestRecord &request, const std::string
         return listError("Numarul de zile introdus este mai mare de 60");
     if (!AnafAnswers::isWholeNumber(*cif))
         return listError("CIF introdus= " + *cif + " nu este un numar");
-    if (*cif != state_.companyCif())
-        return listError("Nu aveti drept in SPV pentru CIF=" + *cif);
+    if (!caller.mayActFor(*cif))
+        return listError(noRights(*cif));
     const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
     const std::int64_t from = now - std::stoll(*days) * 24 * 3600 * 1000;
     json messages = json::array();
@@ -315,7 +330,8 @@ Answer EfacturaService::listDays(const RequestRecord &request, const std::string
                               {"titlu", "Lista Mesaje disponibile din ultimele " + *days + " zile"}});
 }
 
-Answer EfacturaService::download(const RequestRecord &request, const std::string &environment)
+Answer EfacturaService::download(const RequestRecord &request, const Caller &caller,
+                                 const std::string &environment)
 {
     auto id = request.param("id");
     if (!id)
@@ -326,6 +342,8 @@ Answer EfacturaService::download(const RequestRecord &request, const std::string
                                   BucharestClock::unixMillis(BucharestClock::now()));
     if (!message)
         return downloadError("Pentru id=" + *id + " nu exista inregistrata nici o factura");
+    if (!caller.mayActFor(message->cif))
+        return downloadError("Nu aveti dreptul sa descarcati acesta factura");
     Answer answer = Answer::text(200, SpvArchive::build(message->requestIndex, message->xml),
                                  "application/zip");
     answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + *id + ".zip\"");

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "sandbox/answer.h"
+#include "sandbox/identity.h"
 #include "sandbox/options.h"
 #include "sandbox/realistic_state.h"
 #include "sandbox/request_record.h"
@@ -15,16 +16,22 @@ class EfacturaService {
 public:
     EfacturaService(RealisticState &state, const Options &options);
 
-    // Nothing when the path is not one of these services. On the public host only validation
-    // and conversion are served.
-    std::optional<Answer> handle(const RequestRecord &request, bool publicHost);
+    // Nothing when the path is not one of these services. `caller` is the operator of an
+    // authenticated call; nullptr on the public host, where only validation and conversion are
+    // served. Validation and conversion exist under "/prod" only.
+    std::optional<Answer> handle(const RequestRecord &request, const Caller *caller);
 
 private:
-    Answer upload(const RequestRecord &request, const std::string &environment, bool b2c);
-    Answer state(const RequestRecord &request, const std::string &environment);
-    Answer listPage(const RequestRecord &request, const std::string &environment);
-    Answer listDays(const RequestRecord &request, const std::string &environment);
-    Answer download(const RequestRecord &request, const std::string &environment);
+    Answer upload(const RequestRecord &request, const Caller &caller,
+                  const std::string &environment, bool b2c);
+    Answer state(const RequestRecord &request, const Caller &caller,
+                 const std::string &environment);
+    Answer listPage(const RequestRecord &request, const Caller &caller,
+                    const std::string &environment);
+    Answer listDays(const RequestRecord &request, const Caller &caller,
+                    const std::string &environment);
+    Answer download(const RequestRecord &request, const Caller &caller,
+                    const std::string &environment);
     Answer validate(const RequestRecord &request, const std::string &standard);
     Answer transform(const RequestRecord &request, const std::string &standard, bool noValidation);
 

@@ -1,5 +1,7 @@
 #include "sandbox/oauth_service.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -55,9 +57,9 @@ Answer badClient()
 
 OauthService::OauthService(RealisticState &state) : state_(state) {}
 
-void OauthService::setRegisteredCallback(std::string address)
+void OauthService::setRegisteredCallbacks(std::vector<std::string> addresses)
 {
-    registeredCallback_ = std::move(address);
+    registeredCallbacks_ = std::move(addresses);
 }
 
 std::optional<Answer> OauthService::authorizationServer(const RequestRecord &request)
@@ -82,7 +84,8 @@ Answer OauthService::authorize(const RequestRecord &request)
         return oauthError(400, "unsupported_response_type", "response_type trebuie sa fie code");
     if (!state_.knowsClient(*clientId))
         return oauthError(400, "invalid_client", "Client necunoscut: " + *clientId);
-    if (*redirect != registeredCallback_)
+    if (std::find(registeredCallbacks_.begin(), registeredCallbacks_.end(), *redirect) ==
+        registeredCallbacks_.end())
         return oauthError(400, "invalid_request",
                           "redirect_uri nu este adresa de callback inregistrata pentru aplicatie");
     if (!request.clientCertificateSerial)

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sandbox/answer.h"
 #include "sandbox/realistic_state.h"
@@ -22,8 +23,8 @@ public:
 
     explicit OauthService(RealisticState &state);
 
-    // The redirect address every known client has registered.
-    void setRegisteredCallback(std::string address);
+    // The redirect addresses every known client has registered.
+    void setRegisteredCallbacks(std::vector<std::string> addresses);
 
     std::optional<Answer> authorizationServer(const RequestRecord &request);
     // Any GET path: 200 to a plain probe, {"code": ...} when the redirect brings a code.
@@ -37,7 +38,7 @@ private:
     Answer revoke(const RequestRecord &request);
 
     RealisticState &state_;
-    std::string registeredCallback_;
+    std::vector<std::string> registeredCallbacks_;
 };
 
 } // namespace tarvokin::sandbox

@@ -33,6 +33,10 @@ const DemoClient demoClients[] = {
     {"0f15809e504d17b2a3fa58afe9f8224026ea26b7148a3a3d",
      "e0518d6c048af97a5b4b5262d2c0bb9819815824cef47d23aa700d3355e43057", "tvk-demo-at-ion",
      "tvk-demo-rt-ion"},
+    // The operator of the second company (Identities), for calls made on another company's behalf.
+    {"5d2c41e09a7b38f6c1e0d4a2b9f7e6c3d8a1b0f2e4c6d8a0",
+     "9b4e7a21c5d03f8e6a1b2c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7081", "tvk-demo-at-radu",
+     "tvk-demo-rt-radu"},
 };
 
 std::string randomHex(std::size_t bytes)
@@ -221,6 +225,17 @@ bool RealisticState::knowsAccessToken(const std::string &token, std::int64_t now
     auto found = accessTokens_.find(token);
     return found != accessTokens_.end() &&
            (found->second.expiresMillis == 0 || nowMillis < found->second.expiresMillis);
+}
+
+std::optional<std::string> RealisticState::clientOfAccessToken(const std::string &token,
+                                                              std::int64_t nowMillis) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = accessTokens_.find(token);
+    if (found == accessTokens_.end() ||
+        (found->second.expiresMillis != 0 && nowMillis >= found->second.expiresMillis))
+        return std::nullopt;
+    return found->second.clientId;
 }
 
 bool RealisticState::knowsClient(const std::string &clientId) const

@@ -35,6 +35,9 @@ public:
     const std::string &companyCif() const { return companyCif_; }
 
     bool knowsAccessToken(const std::string &token, std::int64_t nowMillis) const;
+    // The OAuth2 client a live access token was issued to; nothing for an unknown or expired one.
+    std::optional<std::string> clientOfAccessToken(const std::string &token,
+                                                   std::int64_t nowMillis) const;
     bool knowsClient(const std::string &clientId) const;
     bool clientMatches(const std::string &clientId, const std::string &secret) const;
     std::string newAuthorizationCode(const std::string &clientId, const std::string &redirectUri);

@@ -160,7 +160,8 @@ void deliver(const Answer &answer, const httplib::Request &request, httplib::Res
 } // namespace
 
 Sandbox::Sandbox(Options options)
-    : options_(std::move(options)), limiter_(options_.callsPerMinute), mode_(options_.mode),
+    : options_(std::move(options)), identities_(options_.companyCif),
+      limiter_(options_.callsPerMinute), mode_(options_.mode),
       slowAnswerDelay_(options_.slowAnswerDelay)
 {
     if (options_.stateFolder.empty())
@@ -203,7 +204,11 @@ void Sandbox::start()
         stop();
         throw;
     }
-    oauth_->setRegisteredCallback(baseUrl(Role::Callback) + OauthService::callbackPath);
+    // The callback receiver, by its address and by the name its certificate also carries.
+    const std::string port = std::to_string(this->port(Role::Callback));
+    oauth_->setRegisteredCallbacks(
+        {baseUrl(Role::Callback) + OauthService::callbackPath,
+         "https://localhost:" + port + OauthService::callbackPath});
 }
 
 void Sandbox::stop()
@@ -277,34 +282,39 @@ void Sandbox::serve(Role role, const httplib::Request &request, httplib::Respons
 
 Answer Sandbox::answer(Role role, const RequestRecord &record)
 {
-    const EtransportService::Rights everyCif = [](const std::string &) { return true; };
     const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
     std::optional<Answer> reply;
     switch (role) {
     case Role::Api:
     case Role::ApiCert:
-    case Role::Etransport:
+    case Role::Etransport: {
         // The e-Transport host takes a client certificate of the qualified authority (its
         // listener refuses any other) or, without one, a token.
-        if (role == Role::Api || (role == Role::Etransport && !record.clientCertificateSerial)) {
-            auto token = record.bearerToken();
-            if (!token || !state_->knowsAccessToken(*token, now))
-                return AnafAnswers::forbidden();
-        }
+        Role credential = role != Role::Etransport ? role
+                          : record.clientCertificateSerial ? Role::ApiCert
+                                                           : Role::Api;
+        auto who = caller(credential, record, now);
+        if (auto *refusal = std::get_if<Answer>(&who))
+            return std::move(*refusal);
         if (!limiter_.admit())
             return AnafAnswers::tooManyRequests();
+        const Caller &person = std::get<Caller>(who);
+        const EtransportService::Rights rights = [&person](const std::string &cif) {
+            return person.mayActFor(cif);
+        };
         if (role == Role::Etransport) {
-            reply = etransport_->handle(record, everyCif);
+            reply = etransport_->handle(record, rights);
             break;
         }
-        reply = efactura_->handle(record, false);
+        reply = efactura_->handle(record, &person);
         if (!reply)
-            reply = etransport_->handle(record, everyCif);
+            reply = etransport_->handle(record, rights);
         if (!reply)
             reply = oauth_->hello(record);
         break;
+    }
     case Role::Public:
-        reply = efactura_->handle(record, true);
+        reply = efactura_->handle(record, nullptr);
         break;
     case Role::Oauth:
         reply = oauth_->authorizationServer(record);
@@ -323,6 +333,28 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
         break;
     }
     return reply ? std::move(*reply) : AnafAnswers::notFound(record.path);
+}
+
+std::variant<Caller, Answer> Sandbox::caller(Role role, const RequestRecord &record,
+                                             std::int64_t nowMillis) const
+{
+    if (role == Role::ApiCert) {
+        // The listener has already refused certificates of any other authority.
+        auto person = identities_.byCertificate(record.clientCertificateSerial.value_or(""));
+        if (!person)
+            return AnafAnswers::forbidden();
+        return *person;
+    }
+    auto token = record.bearerToken();
+    if (!token)
+        return AnafAnswers::unauthorized(false);
+    auto client = state_->clientOfAccessToken(*token, nowMillis);
+    if (!client)
+        return AnafAnswers::unauthorized(true);
+    auto person = identities_.byClient(*client);
+    if (!person)
+        return AnafAnswers::forbidden();
+    return *person;
 }
 
 } // namespace tarvokin::sandbox

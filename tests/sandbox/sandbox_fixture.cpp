@@ -158,14 +158,15 @@ std::map<std::string, std::string> SandboxTest::unzip(const std::string &bytes)
 }
 
 std::map<std::string, std::string> SandboxTest::settledState(const std::string &environment,
-                                                             const std::string &index)
+                                                             const std::string &index,
+                                                             const std::string &token)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     std::map<std::string, std::string> attributes;
     do {
         auto answer = get(Role::Api,
                           "/" + environment + "/FCTEL/rest/stareMesaj?id_incarcare=" + index,
-                          bearer());
+                          bearer(token));
         if (!answer)
             break;
         attributes = xmlAttributes(answer->body);

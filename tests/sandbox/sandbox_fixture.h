@@ -19,6 +19,9 @@ class SandboxTest : public ::testing::Test {
 public:
     static constexpr const char *companyCif = "12345674";
     static constexpr const char *anaToken = "tvk-demo-at-ana";
+    // The operator of the second company, LIVADA NOUA SRL.
+    static constexpr const char *raduToken = "tvk-demo-at-radu";
+    static constexpr const char *secondCif = "24681350";
     static constexpr int pageSize = 5;
     static constexpr int receivedInvoices = 12;
 
@@ -45,7 +48,8 @@ public:
     // Polls stareMesaj until the upload leaves "in prelucrare"; returns the last answer's
     // attributes.
     static std::map<std::string, std::string> settledState(const std::string &environment,
-                                                           const std::string &index);
+                                                           const std::string &index,
+                                                           const std::string &token = anaToken);
     static long long nowMillis();
 
 protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sandbox/anaf_answers.h"
+#include "sandbox/realistic_state.h"
 #include "sandbox_fixture.h"
 
 namespace tarvokin::sandbox::test {
@@ -258,6 +260,126 @@ TEST_F(Efactura, pdf_conversion_on_the_api_and_the_public_host)
     EXPECT_EQ(json(noStandard)["stare"], "nok");
     auto notXml = post(Role::Public, "/prod/FCTEL/rest/transformare/FACT1/DA", "%%%", "text/plain");
     EXPECT_EQ(json(notXml)["stare"], "nok");
+}
+
+std::string uploadAs(const std::string &token, const std::string &cif)
+{
+    auto upload = SandboxTest::post(Role::Api, uploadPath + "?standard=UBL&cif=" + cif,
+                                    SandboxTest::fixture("invoice.xml"), "application/xml",
+                                    SandboxTest::bearer(token));
+    return SandboxTest::xmlAttributes(upload->body)["index_incarcare"];
+}
+
+TEST_F(Efactura, another_companys_operator_is_refused_every_operation_on_the_demo_cif)
+{
+    const std::string index = uploadAs(anaToken, companyCif);
+    ASSERT_FALSE(index.empty());
+    const std::string messageId = settledState("test", index)["id_descarcare"];
+    ASSERT_FALSE(messageId.empty());
+    const auto radu = bearer(raduToken);
+
+    auto upload = xmlAttributes(post(Role::Api, uploadPath + "?standard=UBL&cif=12345674",
+                                     fixture("invoice.xml"), "application/xml", radu)
+                                    ->body);
+    EXPECT_EQ(upload["ExecutionStatus"], "1");
+    EXPECT_EQ(upload["Errors"], "Nu aveti drept in SPV pentru CIF=12345674");
+    EXPECT_EQ(upload.count("index_incarcare"), 0u);
+
+    auto state = get(Role::Api, "/test/FCTEL/rest/stareMesaj?id_incarcare=" + index, radu);
+    EXPECT_EQ(xmlAttributes(state->body)["Errors"],
+              "Nu aveti dreptul de inteorgare pentru id_incarcare= " + index);
+    EXPECT_EQ(xmlAttributes(state->body).count("stare"), 0u);
+
+    const std::string window = "startTime=" + std::to_string(nowMillis() - 3600000) +
+                               "&endTime=" + std::to_string(nowMillis() - 1000);
+    auto page = get(Role::Api,
+                    "/test/FCTEL/rest/listaMesajePaginatieFactura?" + window +
+                        "&cif=12345674&pagina=1",
+                    radu);
+    EXPECT_EQ(json(page)["eroare"], "Nu aveti drept in SPV pentru CIF=12345674");
+    auto days = get(Role::Api, "/test/FCTEL/rest/listaMesajeFactura?zile=5&cif=12345674", radu);
+    EXPECT_EQ(json(days)["eroare"], "Nu aveti drept in SPV pentru CIF=12345674");
+
+    auto download = get(Role::Api, "/test/FCTEL/rest/descarcare?id=" + messageId, radu);
+    EXPECT_EQ(download->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(json(download), (nlohmann::json{{"eroare", "Nu aveti dreptul sa descarcati acesta factura"},
+                                              {"titlu", "Descarcare mesaj"}}));
+    auto received = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=3000900001", radu);
+    EXPECT_EQ(json(received)["eroare"], "Nu aveti dreptul sa descarcati acesta factura");
+}
+
+TEST_F(Efactura, each_company_works_on_its_own_cif_and_not_the_others)
+{
+    // The second company's operator uploads, queries and lists for its own CIF ...
+    const std::string index = uploadAs(raduToken, secondCif);
+    ASSERT_FALSE(index.empty());
+    auto settled = settledState("test", index, raduToken);
+    EXPECT_EQ(settled["stare"], "ok");
+    auto list = get(Role::Api, std::string("/test/FCTEL/rest/listaMesajeFactura?zile=1&cif=") + secondCif,
+                    bearer(raduToken));
+    EXPECT_EQ(json(list)["mesaje"].size(), 1u) << list->body;
+    auto download = get(Role::Api, "/test/FCTEL/rest/descarcare?id=" + settled["id_descarcare"],
+                        bearer(raduToken));
+    EXPECT_EQ(unzip(download->body).size(), 2u);
+
+    // ... which the demo company's operators may not touch.
+    auto upload = xmlAttributes(post(Role::Api, uploadPath + "?standard=UBL&cif=" + secondCif,
+                                     fixture("invoice.xml"), "application/xml", bearer())
+                                    ->body);
+    EXPECT_EQ(upload["Errors"], std::string("Nu aveti drept in SPV pentru CIF=") + secondCif);
+    auto state = get(Role::Api, "/test/FCTEL/rest/stareMesaj?id_incarcare=" + index,
+                     bearer("tvk-demo-at-ion"));
+    EXPECT_EQ(xmlAttributes(state->body)["Errors"],
+              "Nu aveti dreptul de inteorgare pentru id_incarcare= " + index);
+}
+
+TEST_F(Efactura, client_certificate_acts_as_its_operator)
+{
+    auto ana = client(Role::ApiCert, "ana")
+                   .Get("/prod/FCTEL/rest/listaMesajeFactura?zile=60&cif=12345674");
+    ASSERT_TRUE(ana);
+    EXPECT_TRUE(json(ana).contains("mesaje")) << ana->body;
+    auto foreignCif = client(Role::ApiCert, "ion")
+                          .Get(std::string("/prod/FCTEL/rest/listaMesajeFactura?zile=60&cif=") + secondCif);
+    EXPECT_EQ(json(foreignCif)["eroare"], std::string("Nu aveti drept in SPV pentru CIF=") + secondCif);
+}
+
+struct TokenCase {
+    const char *name;
+    httplib::Headers headers;
+    int status;
+    bool invalidToken; // WWW-Authenticate carries error="invalid_token"
+};
+
+TEST_F(Efactura, missing_unknown_and_expired_tokens_get_401_with_the_bearer_challenge)
+{
+    // A token issued by the authorization server, then left to expire.
+    const std::int64_t past = nowMillis() - 2LL * RealisticState::tokenLifetimeSeconds * 1000;
+    auto code = sandbox().state().newAuthorizationCode("66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef",
+                                                       "https://127.0.0.1/cb");
+    auto expired = sandbox().state().redeemCode(code, "66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef",
+                                                past);
+    ASSERT_TRUE(expired);
+    const TokenCase cases[] = {
+        {"no header", {}, 401, false},
+        {"unknown token", bearer("tvk-nobody"), 401, true},
+        {"expired token", bearer(expired->accessToken), 401, true},
+        {"basic instead of bearer", {{"Authorization", "Basic YTpi"}}, 401, false},
+    };
+    for (const auto &token : cases) {
+        SCOPED_TRACE(token.name);
+        auto answer = get(Role::Api, "/prod/FCTEL/rest/stareMesaj?id_incarcare=1", token.headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, token.status);
+        EXPECT_EQ(json(answer), (nlohmann::json{{"message", "Unauthorized"}, {"status", "401"}}));
+        const std::string challenge = answer->get_header_value("WWW-Authenticate");
+        EXPECT_EQ(challenge.rfind("Bearer ", 0), 0u) << challenge;
+        EXPECT_EQ(challenge.find("error=\"invalid_token\"") != std::string::npos, token.invalidToken)
+            << challenge;
+    }
+    // A 403 is still what a test scripts when it wants one.
+    sandbox().script().enqueue(Role::Api, "GET", "/prod/FCTEL/rest/stareMesaj", AnafAnswers::forbidden());
+    EXPECT_EQ(get(Role::Api, "/prod/FCTEL/rest/stareMesaj?id_incarcare=1", bearer())->status, 403);
 }
 
 } // namespace

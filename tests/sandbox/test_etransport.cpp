@@ -201,11 +201,13 @@ TEST_F(Etransport, list_refuses_bad_day_counts_and_says_when_there_is_nothing)
         {base + "/lista/61/12345674", "Numarul de zile trebuie sa fie intre 1 si 60"},
         {base + "/lista/x/12345674", "Numarul de zile introdus= x nu este un numar intreg"},
         {base + "/lista/5/12a", "CIF introdus= 12a nu este un numar"},
-        {base + "/lista/3/87654321", "Nu exista mesaje in ultimele 3 zile"},
+        {testBase + "/lista/3/" + secondCif, "Nu exista mesaje in ultimele 3 zile"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.target);
-        auto body = json(get(Role::Api, c.target, bearer()));
+        // The other company has declared nothing in the test environment.
+        auto token = c.target.find(secondCif) == std::string::npos ? anaToken : raduToken;
+        auto body = json(get(Role::Api, c.target, bearer(token)));
         EXPECT_EQ(body["ExecutionStatus"], 1);
         EXPECT_EQ(firstError(body), c.error);
     }
@@ -222,8 +224,8 @@ TEST_F(Etransport, host_serves_only_a_token_or_a_qualified_client_certificate)
         int status; // 0: the handshake fails
     };
     const Case cases[] = {
-        {"neither", "", {}, 403},
-        {"unknown token", "", bearer("not-a-token"), 403},
+        {"neither", "", {}, 401},
+        {"unknown token", "", bearer("not-a-token"), 401},
         {"token", "", bearer(), 200},
         {"certificate", "ana", {}, 200},
         {"certificate of another authority", "foreign", {}, 0},
@@ -238,6 +240,44 @@ TEST_F(Etransport, host_serves_only_a_token_or_a_qualified_client_certificate)
         ASSERT_TRUE(answer) << httplib::to_string(answer.error());
         EXPECT_EQ(answer->status, c.status);
     }
+}
+
+TEST_F(Etransport, another_companys_cif_and_uploads_are_refused)
+{
+    auto ours = json(upload(fixture("declaration.xml")));
+    const std::string index = std::to_string(ours["index_incarcare"].get<long long>());
+    struct Case {
+        const char *name;
+        const char *method;
+        std::string target;
+        std::string token;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"upload for the other company", "POST", base + "/upload/ETRANSP/" + secondCif + "/2",
+         anaToken, std::string("Nu aveti drept in SPV pentru CIF=") + secondCif},
+        {"upload for ours by its operator", "POST", base + "/upload/ETRANSP/12345674/2", raduToken,
+         "Nu aveti drept in SPV pentru CIF=12345674"},
+        {"list of ours by its operator", "GET", base + "/lista/5/12345674", raduToken,
+         "Nu aveti drept in SPV pentru CIF=12345674"},
+        {"state of our upload by its operator", "GET", base + "/stareMesaj/" + index, raduToken,
+         "Nu aveti dreptul de inteorgare pentru id_incarcare= " + index},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = std::string(c.method) == "GET"
+                          ? get(Role::Api, c.target, bearer(c.token))
+                          : post(Role::Api, c.target, fixture("declaration.xml"), "application/xml",
+                                 bearer(c.token));
+        ASSERT_TRUE(answer);
+        auto body = json(answer);
+        EXPECT_EQ(body["ExecutionStatus"], 1);
+        EXPECT_EQ(firstError(body), c.error);
+    }
+    // The other company's operator declares for its own CIF.
+    auto theirs = post(Role::Api, base + "/upload/ETRANSP/" + secondCif + "/2",
+                       fixture("declaration.xml"), "application/xml", bearer(raduToken));
+    EXPECT_EQ(json(theirs)["ExecutionStatus"], 0);
 }
 
 } // namespace

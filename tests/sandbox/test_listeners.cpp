@@ -61,13 +61,13 @@ TEST_F(Listeners, https_is_refused_by_a_client_that_does_not_trust_the_sandbox_c
     EXPECT_FALSE(answer);
 }
 
-TEST_F(Listeners, api_refuses_missing_and_unknown_tokens_with_403)
+TEST_F(Listeners, api_refuses_missing_and_unknown_tokens_with_401)
 {
     const std::string target = "/prod/FCTEL/rest/stareMesaj?id_incarcare=1";
     for (const auto &headers : {httplib::Headers{}, bearer("not-a-token"), bearer("")}) {
         auto answer = get(Role::Api, target, headers);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 403);
+        EXPECT_EQ(answer->status, 401);
     }
     auto ion = get(Role::Api, target, bearer("tvk-demo-at-ion"));
     ASSERT_TRUE(ion);

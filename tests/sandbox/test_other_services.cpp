@@ -185,6 +185,10 @@ TEST_F(OtherServices, authorization_wants_a_qualified_certificate_and_the_regist
         {"unknown client", "ana", authorizeTarget("no-such-client", callbackAddress()), 400, "invalid_client"},
         {"no redirect", "ana", "/anaf-oauth2/v1/authorize?response_type=code&client_id=" + anaClient, 400,
          "invalid_request"},
+        {"callback by its host name", "ana",
+         authorizeTarget(anaClient, "https://localhost:" + std::to_string(sandbox().port(Role::Callback)) +
+                                        "/AnafApi/v1/CallBack"),
+         302, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +199,7 @@ TEST_F(OtherServices, authorization_wants_a_qualified_certificate_and_the_regist
         }
         ASSERT_TRUE(answer) << httplib::to_string(answer.error());
         EXPECT_EQ(answer->status, c.status);
-        EXPECT_FALSE(answer->has_header("Location")) << "no redirect anywhere";
+        EXPECT_EQ(answer->has_header("Location"), c.status == 302) << "no redirect anywhere else";
         if (*c.error) {
             EXPECT_EQ(json(answer)["error"], c.error);
         }

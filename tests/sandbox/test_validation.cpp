@@ -29,7 +29,7 @@ nlohmann::json validate(const std::string &xml, Role role = Role::Public)
                       ? SandboxTest::client(Role::Public)
                             .Post("/prod/FCTEL/rest/validare/FACT1", xml, "text/plain")
                       : SandboxTest::client(Role::Api)
-                            .Post("/test/FCTEL/rest/validare/FACT1",
+                            .Post("/prod/FCTEL/rest/validare/FACT1",
                                   {{"Authorization", "Bearer tvk-demo-at-ana"}}, xml, "text/plain");
     EXPECT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
@@ -41,8 +41,7 @@ TEST_F(Validation, valid_invoice_answers_stare_ok_first_on_both_hosts)
 {
     for (Role role : {Role::Public, Role::Api}) {
         httplib::Headers headers = role == Role::Api ? bearer() : httplib::Headers{};
-        auto answer = client(role).Post(role == Role::Api ? "/test/FCTEL/rest/validare/FACT1"
-                                                          : "/prod/FCTEL/rest/validare/FACT1",
+        auto answer = client(role).Post("/prod/FCTEL/rest/validare/FACT1",
                                         headers, fixture("invoice.xml"), "text/plain");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->body.substr(0, 14), "{\"stare\":\"ok\",") << answer->body;
