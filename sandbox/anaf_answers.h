@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "sandbox/answer.h"
 
 namespace tarvokin::sandbox {
@@ -9,6 +11,9 @@ namespace tarvokin::sandbox {
 // Answers shared by the simulated ANAF services.
 class AnafAnswers {
 public:
+    // A JSON answer whose members keep the order written, as ANAF orders them ("stare" first,
+    // "eroare" before "titlu", ...).
+    static Answer json(int status, const nlohmann::ordered_json &body);
     // 400 in ANAF's gateway shape: {"timestamp","status":400,"error":"Bad Request","message"}.
     static Answer badRequest(const std::string &message);
     // 403 "Access Denied": ANAF's refusal of a call it will not authorise; scripted by tests.

@@ -58,6 +58,7 @@ void SandboxTest::SetUp()
     sandbox().script().clear();
     sandbox().setMode(Mode::Realistic);
     sandbox().setCallsPerMinute(0);
+    sandbox().state().setLimits(EfacturaLimits{});
 }
 
 httplib::Client SandboxTest::client(Role role, const std::string &certificate)
@@ -102,6 +103,25 @@ std::string SandboxTest::fixture(const std::string &name)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string SandboxTest::freshInvoice()
+{
+    static int counter = 0;
+    std::string xml = fixture("invoice.xml");
+    const std::string number = "<cbc:ID>AF-0042</cbc:ID>";
+    xml.replace(xml.find(number), number.size(),
+                "<cbc:ID>AF-" + std::to_string(nowMillis()) + "-" + std::to_string(++counter) +
+                    "</cbc:ID>");
+    return xml;
+}
+
+std::string SandboxTest::uploadTest(const std::string &query, const std::string &xml,
+                                    const std::string &token)
+{
+    auto answer = post(Role::Api, "/test/FCTEL/rest/upload" + query, xml, "application/xml",
+                       bearer(token));
+    return answer ? xmlAttributes(answer->body)["index_incarcare"] : std::string();
 }
 
 nlohmann::json SandboxTest::json(const httplib::Result &result)

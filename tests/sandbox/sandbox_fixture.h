@@ -8,13 +8,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "sandbox/realistic_state.h"
 #include "sandbox/sandbox.h"
 
 namespace tarvokin::sandbox::test {
 
 // One sandbox for the whole run, in a fresh state folder, with small values: pages of 5, 12
 // received invoices, 300 ms of processing, no call limit. Each test starts with an empty script
-// and log, realistic mode and no limit.
+// and log, realistic mode, no per-minute limit and ANAF's per-day limits counted afresh.
 class SandboxTest : public ::testing::Test {
 public:
     static constexpr const char *companyCif = "12345674";
@@ -38,6 +39,12 @@ public:
     static httplib::Headers bearer(const std::string &token = anaToken);
 
     static std::string fixture(const std::string &name);
+    // The fixture invoice (self-billed: seller 33015741, buyer the demo company) under a number
+    // no other upload of the run has, so that it is never taken for a repeat.
+    static std::string freshInvoice();
+    // Uploads to "/test/FCTEL/rest/upload" + query; the index_incarcare, empty when refused.
+    static std::string uploadTest(const std::string &query, const std::string &xml,
+                                  const std::string &token = anaToken);
     static nlohmann::json json(const httplib::Result &result);
     // The members of a JSON object in the order they were sent.
     static std::vector<std::string> keysInOrder(const nlohmann::ordered_json &object);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,50 @@ TEST_F(OtherServices, revoked_tokens_are_refused_afterwards)
                            "&refresh_token=" + refresh + "&grant_type=refresh_token")
                   ->status,
               400);
+}
+
+TEST_F(OtherServices, a_revocation_holds_after_a_restart)
+{
+    char pattern[] = "/tmp/tarvokin-sandbox-revoke-XXXXXX";
+    std::filesystem::path folder = mkdtemp(pattern);
+    Options options;
+    options.stateFolder = folder;
+    options.receivedInvoices = 0;
+    auto serving = [&](Sandbox &box, Role role) {
+        httplib::Client http(box.baseUrl(role));
+        http.set_ca_cert_path(box.caFile().c_str());
+        http.enable_server_certificate_verification(true);
+        return http;
+    };
+    std::string refresh;
+    {
+        Sandbox first(options);
+        first.start();
+        auto tokens = serving(first, Role::Oauth)
+                          .Post("/anaf-oauth2/v1/token",
+                                "client_id=" + anaClient + "&client_secret=" + anaSecret +
+                                    "&refresh_token=tvk-demo-rt-ana&grant_type=refresh_token",
+                                "application/x-www-form-urlencoded");
+        ASSERT_TRUE(tokens);
+        refresh = json(tokens)["refresh_token"];
+        auto revoked = serving(first, Role::Oauth)
+                           .Post("/anaf-oauth2/v1/revoke",
+                                 "token=" + refresh + "&client_id=" + anaClient + "&client_secret=" + anaSecret,
+                                 "application/x-www-form-urlencoded");
+        ASSERT_TRUE(revoked);
+        EXPECT_EQ(revoked->status, 200);
+    }
+    Sandbox second(options);
+    second.start();
+    auto again = serving(second, Role::Oauth)
+                     .Post("/anaf-oauth2/v1/token",
+                           "client_id=" + anaClient + "&client_secret=" + anaSecret + "&refresh_token=" +
+                               refresh + "&grant_type=refresh_token",
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 400);
+    second.stop();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
