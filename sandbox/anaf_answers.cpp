@@ -14,13 +14,19 @@ namespace {
 
 Answer gatewayError(int status, const char *error, const std::string &message)
 {
-    return Answer::json(status, {{"timestamp", BucharestClock::dayFirst(BucharestClock::now())},
-                                 {"status", status},
-                                 {"error", error},
-                                 {"message", message}});
+    return AnafAnswers::json(status,
+                             {{"timestamp", BucharestClock::dayFirst(BucharestClock::now())},
+                              {"status", status},
+                              {"error", error},
+                              {"message", message}});
 }
 
 } // namespace
+
+Answer AnafAnswers::json(int status, const nlohmann::ordered_json &body)
+{
+    return Answer::text(status, body.dump(), "application/json");
+}
 
 Answer AnafAnswers::badRequest(const std::string &message)
 {
@@ -30,6 +36,17 @@ Answer AnafAnswers::badRequest(const std::string &message)
 Answer AnafAnswers::forbidden()
 {
     return gatewayError(403, "Forbidden", "Access Denied");
+}
+
+Answer AnafAnswers::unauthorized(bool invalid)
+{
+    Answer answer = json(401, {{"message", "Unauthorized"}, {"status", "401"}});
+    std::string challenge = "Bearer realm=\"ANAF\"";
+    if (invalid)
+        challenge += ", error=\"invalid_token\", error_description=\"The access token is invalid "
+                     "or has expired\"";
+    answer.headers.emplace_back("WWW-Authenticate", challenge);
+    return answer;
 }
 
 Answer AnafAnswers::tooManyRequests()

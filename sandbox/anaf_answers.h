@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "sandbox/answer.h"
 
 namespace tarvokin::sandbox {
@@ -9,10 +11,16 @@ namespace tarvokin::sandbox {
 // Answers shared by the simulated ANAF services.
 class AnafAnswers {
 public:
+    // A JSON answer whose members keep the order written, as ANAF orders them ("stare" first,
+    // "eroare" before "titlu", ...).
+    static Answer json(int status, const nlohmann::ordered_json &body);
     // 400 in ANAF's gateway shape: {"timestamp","status":400,"error":"Bad Request","message"}.
     static Answer badRequest(const std::string &message);
-    // 403 for a missing or unknown token.
+    // 403 "Access Denied": ANAF's refusal of a call it will not authorise; scripted by tests.
     static Answer forbidden();
+    // 401 for a missing, unknown or expired access token, with the Bearer challenge; `invalid`
+    // adds error="invalid_token" (a token was sent but is not good).
+    static Answer unauthorized(bool invalid);
     static Answer tooManyRequests();
     static Answer notFound(const std::string &path);
     static Answer serverError(const std::string &message);

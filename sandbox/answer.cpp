@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sandbox/fault.h"
+
 namespace tarvokin::sandbox {
 
 Answer Answer::text(int status, std::string body, std::string contentType)
@@ -27,6 +29,13 @@ Answer Answer::dropped()
 {
     Answer answer;
     answer.dropConnection = true;
+    return answer;
+}
+
+Answer Answer::of(Fault fault)
+{
+    Answer answer;
+    answer.fault = fault;
     return answer;
 }
 

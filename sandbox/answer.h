@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace tarvokin::sandbox {
+
+enum class Fault; // sandbox/fault.h
 
 // One HTTP answer as the sandbox gives it, scripted by a test or made by a simulated service.
 struct Answer {
@@ -23,11 +26,16 @@ struct Answer {
     std::chrono::milliseconds delay{0};
     // Close the connection without an answer.
     bool dropConnection = false;
+    // Send the head and half the body, then close the connection.
+    bool cutMidBody = false;
+    // Set: the answer is this fault, made for the request it meets (see sandbox/fault.h).
+    std::optional<Fault> fault;
 
     static Answer text(int status, std::string body, std::string contentType = "text/plain");
     static Answer json(int status, const nlohmann::json &body);
     static Answer xml(int status, std::string body);
     static Answer dropped();
+    static Answer of(Fault fault);
 };
 
 } // namespace tarvokin::sandbox

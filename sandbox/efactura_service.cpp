@@ -1,8 +1,11 @@
 #include "sandbox/efactura_service.h"
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "sandbox/anaf_answers.h"
 #include "sandbox/bucharest_clock.h"
@@ -17,7 +20,9 @@ namespace tarvokin::sandbox {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
+
+constexpr std::int64_t dayMillis = 24LL * 3600 * 1000;
 
 const std::regex route(R"(^/(prod|test)/FCTEL/rest/([A-Za-z0-9]+)(?:/([^/]*))?(/DA)?$)");
 
@@ -55,26 +60,106 @@ Answer stateAnswer(const std::string &attributes, const std::string &error = {})
     return Answer::xml(200, xml);
 }
 
+const char *const badFilter = "Valorile acceptate pentru parametrul filtru sunt E, T, P sau R";
+
+std::string noRights(const std::string &cif)
+{
+    return "Nu aveti drept in SPV pentru CIF=" + cif;
+}
+
 Answer listError(const std::string &message)
 {
-    return Answer::json(200, {{"eroare", message}, {"titlu", "Lista Mesaje"}});
+    return AnafAnswers::json(200, {{"eroare", message}, {"titlu", "Lista Mesaje"}});
 }
 
 Answer downloadError(const std::string &message)
 {
-    return Answer::json(200, {{"eroare", message}, {"titlu", "Descarcare mesaj"}});
+    return AnafAnswers::json(200, {{"eroare", message}, {"titlu", "Descarcare mesaj"}});
+}
+
+std::string dailyLimitOfLists(int limit)
+{
+    return "S-au facut deja " + std::to_string(limit) +
+           " interogari de lista mesaje de catre utilizator in cursul zilei";
 }
 
 Answer validationAnswer(const std::vector<std::string> &findings)
 {
     if (findings.empty())
-        return Answer::json(200, {{"stare", "ok"}, {"trace_id", AnafAnswers::traceId()}});
+        return AnafAnswers::json(200, {{"stare", "ok"}, {"trace_id", AnafAnswers::traceId()}});
     json messages = json::array();
     for (const auto &finding : findings)
         messages.push_back({{"message", finding}});
-    return Answer::json(200, {{"stare", "nok"},
-                              {"Messages", messages},
-                              {"trace_id", AnafAnswers::traceId()}});
+    return AnafAnswers::json(200, {{"stare", "nok"},
+                                   {"Messages", messages},
+                                   {"trace_id", AnafAnswers::traceId()}});
+}
+
+// The root element and namespace each upload standard wants.
+struct Declared {
+    const char *standard;
+    const char *root;
+    const char *namespaceUri;
+};
+
+const Declared declaredDocuments[] = {
+    {"UBL", "Invoice", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
+    {"CN", "CreditNote", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"},
+    {"CII", "CrossIndustryInvoice",
+     "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
+    {"RASP", "header", "mfp:anaf:dgti:spv:reqMesaj:v1"},
+};
+
+// Line and column (both from 1) of a byte offset, as a Java XML parser reports positions.
+std::string position(std::string_view text, std::size_t offset)
+{
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "lineNumber: " + std::to_string(line) + "; columnNumber: " + std::to_string(column);
+}
+
+// The schema error ANAF's upload gives for a body that is no document of the declared standard,
+// or nothing when it is one.
+std::optional<std::string> notOfStandard(const std::string &body, const std::string &standard)
+{
+    const std::string prefix = "Fisierul transmis nu este valid. org.xml.sax.SAXParseException; ";
+    pugi::xml_document document;
+    pugi::xml_parse_result parsed = document.load_buffer(body.data(), body.size());
+    if (!parsed)
+        return prefix + position(body, static_cast<std::size_t>(parsed.offset)) + "; " +
+               parsed.description();
+    pugi::xml_node root = document.document_element();
+    if (!root)
+        return prefix + position(body, body.size()) + "; Premature end of file.";
+    std::string_view tag = root.name();
+    auto colon = tag.find(':');
+    std::string_view local = colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+    std::string xmlns = colon == std::string_view::npos
+                            ? "xmlns"
+                            : "xmlns:" + std::string(tag.substr(0, colon));
+    std::string uri = root.attribute(xmlns.c_str()).value();
+    for (const auto &declared : declaredDocuments)
+        if (standard == declared.standard && local == declared.root && uri == declared.namespaceUri)
+            return std::nullopt;
+    // Reported where the root's start tag ends.
+    std::size_t end = body.find('>', static_cast<std::size_t>(root.offset_debug()));
+    return prefix + position(body, end == std::string::npos ? body.size() : end + 1) +
+           "; cvc-elt.1.a: Cannot find the declaration of element '" + std::string(tag) + "'.";
+}
+
+std::string readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 json messageJson(const SpvMessage &message)
@@ -88,10 +173,15 @@ json messageJson(const SpvMessage &message)
             {"id", std::to_string(message.id)}};
 }
 
-// ANAF's list filter: E errors, T sent, P received, R buyer messages.
+bool validFilter(const std::optional<std::string> &filter)
+{
+    return !filter || *filter == "E" || *filter == "T" || *filter == "P" || *filter == "R";
+}
+
+// ANAF's list filter: E errors, T sent, P received, R buyer messages (sent and received).
 bool passesFilter(const SpvMessage &message, const std::optional<std::string> &filter)
 {
-    if (!filter || filter->empty())
+    if (!filter)
         return true;
     if (*filter == "E")
         return message.type == "ERORI FACTURA";
@@ -107,12 +197,14 @@ bool passesFilter(const SpvMessage &message, const std::optional<std::string> &f
 } // namespace
 
 EfacturaService::EfacturaService(RealisticState &state, const Options &options)
-    : state_(state), options_(options)
+    : state_(state), options_(options),
+      signingCertificate_(SpvArchive::certificateOf(readFile(options.stateFolder / "ca.crt")))
 {
 }
 
-std::optional<Answer> EfacturaService::handle(const RequestRecord &request, bool publicHost)
+std::optional<Answer> EfacturaService::handle(const RequestRecord &request, const Caller *caller)
 {
+    const bool publicHost = caller == nullptr;
     std::smatch match;
     if (!std::regex_match(request.path, match, route))
         return std::nullopt;
@@ -124,27 +216,29 @@ std::optional<Answer> EfacturaService::handle(const RequestRecord &request, bool
     const bool post = request.method == "POST";
     const bool get = request.method == "GET";
 
-    if (operation == "validare" && hasStandard && post && !noValidation)
+    const bool prod = environment == "prod";
+
+    if (operation == "validare" && hasStandard && post && !noValidation && prod)
         return validate(request, standard);
-    if (operation == "transformare" && hasStandard && post && (noValidation || !publicHost))
+    if (operation == "transformare" && hasStandard && post && (noValidation || !publicHost) && prod)
         return transform(request, standard, noValidation);
     if (publicHost || hasStandard || noValidation)
         return std::nullopt;
     if ((operation == "upload" || operation == "uploadb2c") && post)
-        return upload(request, environment, operation == "uploadb2c");
+        return upload(request, *caller, environment, operation == "uploadb2c");
     if (operation == "stareMesaj" && get)
-        return state(request, environment);
+        return state(request, *caller, environment);
     if (operation == "listaMesajePaginatieFactura" && get)
-        return listPage(request, environment);
+        return listPage(request, *caller, environment);
     if (operation == "listaMesajeFactura" && get)
-        return listDays(request, environment);
+        return listDays(request, *caller, environment);
     if (operation == "descarcare" && get)
-        return download(request, environment);
+        return download(request, *caller, environment);
     return std::nullopt;
 }
 
-Answer EfacturaService::upload(const RequestRecord &request, const std::string &environment,
-                               bool b2c)
+Answer EfacturaService::upload(const RequestRecord &request, const Caller &caller,
+                               const std::string &environment, bool b2c)
 {
     auto standard = request.param("standard");
     auto cif = request.param("cif");
@@ -152,10 +246,14 @@ Answer EfacturaService::upload(const RequestRecord &request, const std::string &
         return AnafAnswers::badRequest("Parametrul standard este obligatoriu");
     if (!cif)
         return AnafAnswers::badRequest("Parametrul cif este obligatoriu");
+    if (request.body.empty())
+        return AnafAnswers::badRequest("Required request body is missing");
     if (*standard != "UBL" && *standard != "CN" && *standard != "CII" && *standard != "RASP")
         return uploadRefused("Valorile acceptate pentru parametrul standard sunt UBL, CN, CII sau RASP");
     if (!AnafAnswers::isWholeNumber(*cif))
         return uploadRefused("CIF introdus= " + *cif + " nu este un numar");
+    if (!caller.mayActFor(*cif))
+        return uploadRefused(noRights(*cif));
     auto external = request.param("extern");
     auto selfBilled = request.param("autofactura");
     if ((external && *external != "DA") || (selfBilled && *selfBilled != "DA"))
@@ -163,14 +261,10 @@ Answer EfacturaService::upload(const RequestRecord &request, const std::string &
     if (request.body.size() > options_.uploadLimitBytes)
         return uploadRefused("Marime fisier transmis mai mare de " +
                              megabytes(options_.uploadLimitBytes) + " MB.");
+    if (auto schemaError = notOfStandard(request.body, *standard))
+        return uploadRefused(*schemaError);
 
-    UblInvoice invoice;
-    try {
-        invoice = UblInvoice::parse(request.body);
-    } catch (const InvoiceFormatError &error) {
-        return uploadRefused(std::string("Fisierul transmis nu este valid. ") + error.what());
-    }
-
+    const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
     EfacturaUpload upload;
     upload.environment = environment;
     upload.cif = *cif;
@@ -178,17 +272,40 @@ Answer EfacturaService::upload(const RequestRecord &request, const std::string &
     upload.businessToConsumer = b2c;
     upload.external = external.has_value();
     upload.selfBilled = selfBilled.has_value();
-    upload.uploadedMillis = BucharestClock::unixMillis(BucharestClock::now());
+    upload.uploadedMillis = now;
     upload.xml = request.body;
-    upload.buyerCif = RomanianCif::digitsOf(invoice.buyer.vatId.empty() ? invoice.buyer.legalId
-                                                                        : invoice.buyer.vatId);
-    if (*standard == "RASP")
-        upload.verdict = "ok";
-    else if (!invoice.isInvoice() && !invoice.isCreditNote())
-        upload.verdict = "XML cu erori nepreluat de sistem";
-    else {
+    upload.verdict = "ok";
+    if (*standard == "RASP") {
+        const int limit = state_.limits().buyerMessagesPerCif;
+        if (!state_.admitToday("rasp " + environment + " " + *cif, limit, now))
+            return uploadRefused("S-au incarcat deja " + std::to_string(limit) +
+                                 " mesaje de tip RASP pentru cif=" + *cif + " in cursul zilei");
+        pugi::xml_document document;
+        document.load_buffer(request.body.data(), request.body.size());
+        upload.answeredIndex = document.document_element().attribute("index_incarcare").value();
+        // The buyer's message goes to whoever uploaded the invoice it answers.
+        if (AnafAnswers::isWholeNumber(upload.answeredIndex))
+            if (auto invoice = state_.upload(environment, std::stoull(upload.answeredIndex)))
+                upload.partnerCif = invoice->cif;
+    } else if (*standard != "CII") {
+        // CII documents are taken as they come: the rules below read UBL only.
+        UblInvoice invoice;
+        try {
+            invoice = UblInvoice::parse(request.body);
+        } catch (const InvoiceFormatError &error) {
+            return uploadRefused(std::string("Fisierul transmis nu este valid. ") + error.what());
+        }
+        upload.buyerCif = RomanianCif::digitsOf(
+            invoice.buyer.vatId.empty() ? invoice.buyer.legalId : invoice.buyer.vatId);
+        upload.sellerCif = RomanianCif::digitsOf(
+            invoice.seller.vatId.empty() ? invoice.seller.legalId : invoice.seller.vatId);
+        upload.invoiceNumber = invoice.id;
+        upload.issueDate = invoice.issueDate;
         upload.errors = InvoiceValidator::validate(invoice);
         upload.verdict = upload.errors.empty() ? "ok" : "nok";
+        // A consumer or a foreign buyer has no SPV to receive the invoice in.
+        if (!b2c && !upload.external)
+            upload.partnerCif = upload.selfBilled ? upload.sellerCif : upload.buyerCif;
     }
     EfacturaUpload recorded = state_.recordUpload(upload);
     return uploadAnswer("ExecutionStatus=\"0\" index_incarcare=\"" +
@@ -196,7 +313,8 @@ Answer EfacturaService::upload(const RequestRecord &request, const std::string &
                         {});
 }
 
-Answer EfacturaService::state(const RequestRecord &request, const std::string &environment)
+Answer EfacturaService::state(const RequestRecord &request, const Caller &caller,
+                              const std::string &environment)
 {
     auto index = request.param("id_incarcare");
     if (!index)
@@ -206,7 +324,13 @@ Answer EfacturaService::state(const RequestRecord &request, const std::string &e
     auto upload = state_.upload(environment, std::stoull(*index));
     if (!upload)
         return stateAnswer({}, "Nu exista factura cu id_incarcare= " + *index);
+    if (!caller.mayActFor(upload->cif))
+        return stateAnswer({}, "Nu aveti dreptul de inteorgare pentru id_incarcare= " + *index);
     std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
+    const int limit = state_.limits().stateQueriesPerUpload;
+    if (!state_.admitToday("stare " + environment + " " + *index, limit, now))
+        return stateAnswer({}, "S-au facut deja " + std::to_string(limit) +
+                                   " descarcari de mesaj in cursul zilei");
     std::string stare = state_.stateOf(*upload, now);
     std::string attributes = "stare=\"" + stare + "\"";
     if ((stare == "ok" || stare == "nok") && upload->messageId != 0)
@@ -214,7 +338,25 @@ Answer EfacturaService::state(const RequestRecord &request, const std::string &e
     return stateAnswer(attributes);
 }
 
-Answer EfacturaService::listPage(const RequestRecord &request, const std::string &environment)
+std::vector<SpvMessage> EfacturaService::listed(const std::string &environment,
+                                                const std::string &cif,
+                                                const std::optional<std::string> &filter,
+                                                std::int64_t fromMillis, std::int64_t toMillis,
+                                                std::int64_t nowMillis) const
+{
+    // A message shows in the lists only once ANAF has indexed it.
+    const std::int64_t delay = state_.limits().listingDelay.count();
+    std::vector<SpvMessage> selected;
+    for (auto &message : state_.messages(environment, nowMillis))
+        if (message.cif == cif && message.createdMillis >= fromMillis &&
+            message.createdMillis <= toMillis && message.createdMillis + delay <= nowMillis &&
+            passesFilter(message, filter))
+            selected.push_back(std::move(message));
+    return selected;
+}
+
+Answer EfacturaService::listPage(const RequestRecord &request, const Caller &caller,
+                                 const std::string &environment)
 {
     for (const char *name : {"startTime", "endTime", "cif", "pagina"})
         if (!request.param(name))
@@ -224,6 +366,7 @@ Answer EfacturaService::listPage(const RequestRecord &request, const std::string
     const std::string end = *request.param("endTime");
     const std::string cif = *request.param("cif");
     const std::string page = *request.param("pagina");
+    const auto filter = request.param("filtru");
     if (!AnafAnswers::isWholeNumber(start))
         return listError("startTime = " + start + " nu este un numar intreg");
     if (!AnafAnswers::isWholeNumber(end))
@@ -232,29 +375,31 @@ Answer EfacturaService::listPage(const RequestRecord &request, const std::string
         return listError("CIF introdus= " + cif + " nu este un numar");
     if (!AnafAnswers::isWholeNumber(page) || std::stoll(page) < 1)
         return listError("Pagina introdusa= " + page + " nu este un numar intreg pozitiv");
+    if (!validFilter(filter))
+        return listError(badFilter);
 
     const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
     const std::int64_t startMillis = std::stoll(start);
     const std::int64_t endMillis = std::stoll(end);
-    const std::int64_t sixtyDays = 60LL * 24 * 3600 * 1000;
-    if (startMillis < now - sixtyDays)
-        return listError("startTime = " +
-                         BucharestClock::dayFirst(BucharestClock::fromUnixMillis(startMillis)) +
+    auto moment = [](std::int64_t millis) {
+        return BucharestClock::dayFirst(BucharestClock::fromUnixMillis(millis));
+    };
+    if (startMillis < now - 60 * dayMillis)
+        return listError("startTime = " + moment(startMillis) +
                          " nu poate fi mai vechi de 60 de zile fata de momentul requestului");
-    if (endMillis < startMillis)
-        return listError("endTime = " +
-                         BucharestClock::dayFirst(BucharestClock::fromUnixMillis(endMillis)) +
-                         " nu poate fi mai mic decat startTime = " +
-                         BucharestClock::dayFirst(BucharestClock::fromUnixMillis(startMillis)));
-    if (cif != state_.companyCif())
-        return listError("Nu aveti drept in SPV pentru CIF=" + cif);
+    if (endMillis > now)
+        return listError("endTime = " + moment(endMillis) +
+                         " nu poate in viitor fata de momentul requestului");
+    if (endMillis <= startMillis)
+        return listError("endTime = " + moment(endMillis) +
+                         " nu poate fi mai mic decat startTime = " + moment(startMillis));
+    if (!caller.mayActFor(cif))
+        return listError(noRights(cif));
+    const int limit = state_.limits().pagedListQueriesPerCif;
+    if (!state_.admitToday("paged " + environment + " " + cif, limit, now))
+        return listError(dailyLimitOfLists(limit));
 
-    auto filter = request.param("filtru");
-    std::vector<SpvMessage> selected;
-    for (auto &message : state_.messages(environment, now))
-        if (message.cif == cif && message.createdMillis >= startMillis &&
-            message.createdMillis <= endMillis && passesFilter(message, filter))
-            selected.push_back(std::move(message));
+    std::vector<SpvMessage> selected = listed(environment, cif, filter, startMillis, endMillis, now);
     if (selected.empty())
         return listError("Nu exista mesaje in intervalul selectat");
 
@@ -277,17 +422,17 @@ Answer EfacturaService::listPage(const RequestRecord &request, const std::string
                  {"index_pagina_curenta", index},
                  {"serial", "1234AA456"},
                  {"cui", cif},
-                 {"titlu", "Lista Mesaje disponibile din intervalul " +
-                               BucharestClock::dayFirst(BucharestClock::fromUnixMillis(startMillis)) +
-                               " - " +
-                               BucharestClock::dayFirst(BucharestClock::fromUnixMillis(endMillis))}};
-    return Answer::json(200, body);
+                 {"titlu", "Lista Mesaje disponibile din intervalul " + moment(startMillis) +
+                               " - " + moment(endMillis)}};
+    return AnafAnswers::json(200, body);
 }
 
-Answer EfacturaService::listDays(const RequestRecord &request, const std::string &environment)
+Answer EfacturaService::listDays(const RequestRecord &request, const Caller &caller,
+                                 const std::string &environment)
 {
     auto days = request.param("zile");
     auto cif = request.param("cif");
+    const auto filter = request.param("filtru");
     if (!days)
         return AnafAnswers::badRequest("Parametrul zile este obligatoriu");
     if (!cif)
@@ -295,39 +440,62 @@ Answer EfacturaService::listDays(const RequestRecord &request, const std::string
     if (!AnafAnswers::isWholeNumber(*days))
         return listError("Numarul de zile introdus= " + *days + " nu este un numar intreg");
     if (std::stoll(*days) < 1 || std::stoll(*days) > 60)
-        return listError("Numarul de zile introdus este mai mare de 60");
+        return listError("Numarul de zile trebuie sa fie intre 1 si 60");
     if (!AnafAnswers::isWholeNumber(*cif))
         return listError("CIF introdus= " + *cif + " nu este un numar");
-    if (*cif != state_.companyCif())
-        return listError("Nu aveti drept in SPV pentru CIF=" + *cif);
+    if (!validFilter(filter))
+        return listError(badFilter);
+    if (!caller.mayActFor(*cif))
+        return listError(noRights(*cif));
     const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
-    const std::int64_t from = now - std::stoll(*days) * 24 * 3600 * 1000;
-    json messages = json::array();
-    for (const auto &message : state_.messages(environment, now))
-        if (message.cif == *cif && message.createdMillis >= from &&
-            passesFilter(message, request.param("filtru")))
-            messages.push_back(messageJson(message));
-    if (messages.empty())
+    const int limit = state_.limits().listQueriesPerCif;
+    if (!state_.admitToday("days " + environment + " " + *cif, limit, now))
+        return listError(dailyLimitOfLists(limit));
+
+    std::vector<SpvMessage> selected =
+        listed(environment, *cif, filter, now - std::stoll(*days) * dayMillis, now, now);
+    if (selected.empty())
         return listError("Nu exista mesaje in ultimele " + *days + " zile");
-    return Answer::json(200, {{"mesaje", messages},
-                              {"serial", "1234AA456"},
-                              {"cui", *cif},
-                              {"titlu", "Lista Mesaje disponibile din ultimele " + *days + " zile"}});
+    const int cap = state_.limits().listMessagesCap;
+    if (cap > 0 && selected.size() > static_cast<std::size_t>(cap))
+        return listError("Lista de mesaje este mai mare decat numarul de " + std::to_string(cap) +
+                         " elemente permise in pagina. Folositi endpoint-ul cu paginatie.");
+    json messages = json::array();
+    for (const auto &message : selected)
+        messages.push_back(messageJson(message));
+    return AnafAnswers::json(200, {{"mesaje", messages},
+                                   {"serial", "1234AA456"},
+                                   {"cui", *cif},
+                                   {"titlu", "Lista Mesaje disponibile din ultimele " + *days +
+                                                 " zile"}});
 }
 
-Answer EfacturaService::download(const RequestRecord &request, const std::string &environment)
+Answer EfacturaService::download(const RequestRecord &request, const Caller &caller,
+                                 const std::string &environment)
 {
     auto id = request.param("id");
     if (!id)
         return AnafAnswers::badRequest("Parametrul id este obligatoriu");
     if (!AnafAnswers::isWholeNumber(*id))
         return downloadError("Id descarcare introdus= " + *id + " nu este un numar intreg");
-    auto message = state_.message(environment, std::stoull(*id),
-                                  BucharestClock::unixMillis(BucharestClock::now()));
+    const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
+    auto message = state_.message(environment, std::stoull(*id), now);
     if (!message)
         return downloadError("Pentru id=" + *id + " nu exista inregistrata nici o factura");
-    Answer answer = Answer::text(200, SpvArchive::build(message->requestIndex, message->xml),
-                                 "application/zip");
+    if (!caller.mayActFor(message->cif))
+        return downloadError("Nu aveti dreptul sa descarcati acesta factura");
+    const EfacturaLimits limits = state_.limits();
+    if (now - message->createdMillis > limits.downloadAvailability.count())
+        return AnafAnswers::json(200, {{"eroare", "Fisierul nu mai poate fi descarcat pentru ca a "
+                                                  "trecut perioada de 60 de zile in care este "
+                                                  "disponibil"}});
+    if (!state_.admitToday("descarcare " + environment + " " + *id, limits.downloadsPerMessage, now))
+        return downloadError("S-au facut deja " + std::to_string(limits.downloadsPerMessage) +
+                             " descarcari la mesajul cu id_descarcare=" + *id +
+                             " in cursul zilei");
+    Answer answer = Answer::text(
+        200, SpvArchive::build(message->requestIndex, message->xml, signingCertificate_),
+        "application/zip");
     answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + *id + ".zip\"");
     return answer;
 }

@@ -18,7 +18,10 @@ std::unique_ptr<httplib::Server> makeServer(Role role, const Pki &pki)
         return std::make_unique<httplib::Server>();
     X509 *certificate = pki.serverCertificate();
     EVP_PKEY *key = pki.serverKey();
-    X509 *qualified = role == Role::ApiCert ? pki.qualifiedAuthority() : nullptr;
+    bool asksCertificate = role == Role::ApiCert || role == Role::Oauth || role == Role::Etransport;
+    X509 *qualified = asksCertificate ? pki.qualifiedAuthority() : nullptr;
+    int verify = role == Role::ApiCert ? SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT
+                                       : SSL_VERIFY_PEER;
     auto server = std::make_unique<httplib::SSLServer>([=](SSL_CTX &context) {
         SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
         if (SSL_CTX_use_certificate(&context, certificate) != 1 ||
@@ -31,8 +34,7 @@ std::unique_ptr<httplib::Server> makeServer(Role role, const Pki &pki)
             STACK_OF(X509_NAME) *names = sk_X509_NAME_new_null();
             sk_X509_NAME_push(names, X509_NAME_dup(X509_get_subject_name(qualified)));
             SSL_CTX_set_client_CA_list(&context, names); // owns the names now
-            SSL_CTX_set_verify(&context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
-                               nullptr);
+            SSL_CTX_set_verify(&context, verify, nullptr);
         }
         return true;
     });
@@ -43,9 +45,12 @@ std::unique_ptr<httplib::Server> makeServer(Role role, const Pki &pki)
 
 } // namespace
 
-Listener::Listener(Role role, const Pki &pki, const std::string &host, int port, Handler handler)
+Listener::Listener(Role role, const Pki &pki, const std::string &host, int port, bool noDelay,
+                   Handler handler)
     : role_(role), host_(host), server_(makeServer(role, pki))
 {
+    // Set on the listening socket; accepted connections inherit it.
+    server_->set_tcp_nodelay(noDelay);
     server_->set_payload_max_length(payloadLimit);
     server_->set_keep_alive_max_count(100);
     server_->Get(".*", handler);

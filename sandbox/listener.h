@@ -14,13 +14,17 @@ namespace tarvokin::sandbox {
 
 // One role's server on its own port and thread: https with the sandbox's server certificate,
 // plain http for the secondary time service. The api-cert listener also requires a client
-// certificate issued by the qualified authority; a handshake without one fails.
+// certificate issued by the qualified authority (a handshake without one fails); the oauth and
+// etransport listeners ask for one and refuse one from another authority, but let a client
+// without any in.
 class Listener {
 public:
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
 
     // Binds `host`:`port` (0: a free port) and starts serving; throws SandboxError on failure.
-    Listener(Role role, const Pki &pki, const std::string &host, int port, Handler handler);
+    // `noDelay` sets TCP_NODELAY on the connections.
+    Listener(Role role, const Pki &pki, const std::string &host, int port, bool noDelay,
+             Handler handler);
     ~Listener();
     Listener(const Listener &) = delete;
     Listener &operator=(const Listener &) = delete;

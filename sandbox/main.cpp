@@ -4,10 +4,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <QGuiApplication>
 
+#include "sandbox/fault.h"
 #include "sandbox/role.h"
 #include "sandbox/sandbox.h"
 
@@ -26,7 +28,10 @@ const char usage[] =
     "  --page-size N            messages per SPV list page (default 500)\n"
     "  --calls-per-minute N     API calls per minute before 429, 0 for no limit (default 1000)\n"
     "  --cif CIF                the demo company's fiscal code (default 12345674)\n"
-    "  --received-invoices N    received invoices over the last 60 days (default 24)\n";
+    "  --received-invoices N    received invoices over the last 60 days (default 24)\n"
+    "  --fault NAME             answer every ANAF request with this failure: firewall, maintenance,\n"
+    "                           json-as-text, technical-error, slow, dropped-mid-body\n"
+    "  --slow-ms N              how long a \"slow\" answer waits (default 40000)\n";
 
 int number(const std::string &text)
 {
@@ -48,6 +53,7 @@ int main(int argc, char **argv)
 
     Options options;
     int base = 0;
+    std::optional<Fault> fault;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         auto value = [&]() -> std::string {
@@ -84,6 +90,15 @@ int main(int argc, char **argv)
             options.companyCif = value();
         else if (argument == "--received-invoices")
             options.receivedInvoices = number(value());
+        else if (argument == "--fault") {
+            std::string name = value();
+            fault = faultFromName(name);
+            if (!fault) {
+                std::cerr << "unknown fault " << name << "\n" << usage;
+                return 2;
+            }
+        } else if (argument == "--slow-ms")
+            options.slowAnswerDelay = std::chrono::milliseconds(number(value()));
         else if (argument == "--help" || argument == "-h") {
             std::cout << usage;
             return 0;
@@ -110,6 +125,7 @@ int main(int argc, char **argv)
     try {
         Sandbox sandbox(options);
         sandbox.start();
+        sandbox.script().setStandingFault(fault);
         for (Role role : allRoles)
             std::cout << roleName(role) << "=" << sandbox.baseUrl(role) << "\n";
         std::cout << "ca=" << sandbox.caFile().string() << std::endl;

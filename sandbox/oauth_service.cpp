@@ -1,5 +1,7 @@
 #include "sandbox/oauth_service.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -38,9 +40,27 @@ std::optional<std::pair<std::string, std::string>> basicCredentials(const Reques
     return std::make_pair(decoded.substr(0, colon), decoded.substr(colon + 1));
 }
 
+// Client credentials from the Basic header or, failing that, the form.
+std::pair<std::string, std::string> clientCredentials(const RequestRecord &request)
+{
+    if (auto basic = basicCredentials(request))
+        return *basic;
+    return {request.param("client_id").value_or(""), request.param("client_secret").value_or("")};
+}
+
+Answer badClient()
+{
+    return oauthError(400, "invalid_client", "Client authentication failed");
+}
+
 } // namespace
 
 OauthService::OauthService(RealisticState &state) : state_(state) {}
+
+void OauthService::setRegisteredCallbacks(std::vector<std::string> addresses)
+{
+    registeredCallbacks_ = std::move(addresses);
+}
 
 std::optional<Answer> OauthService::authorizationServer(const RequestRecord &request)
 {
@@ -48,6 +68,8 @@ std::optional<Answer> OauthService::authorizationServer(const RequestRecord &req
         return authorize(request);
     if (request.path == "/anaf-oauth2/v1/token" && request.method == "POST")
         return token(request);
+    if (request.path == "/anaf-oauth2/v1/revoke" && request.method == "POST")
+        return revoke(request);
     return std::nullopt;
 }
 
@@ -62,6 +84,15 @@ Answer OauthService::authorize(const RequestRecord &request)
         return oauthError(400, "unsupported_response_type", "response_type trebuie sa fie code");
     if (!state_.knowsClient(*clientId))
         return oauthError(400, "invalid_client", "Client necunoscut: " + *clientId);
+    if (std::find(registeredCallbacks_.begin(), registeredCallbacks_.end(), *redirect) ==
+        registeredCallbacks_.end())
+        return oauthError(400, "invalid_request",
+                          "redirect_uri nu este adresa de callback inregistrata pentru aplicatie");
+    if (!request.clientCertificateSerial)
+        return Answer::text(403,
+                            "<html><head><title>Acces interzis</title></head><body>Autentificarea "
+                            "cere un certificat digital calificat.</body></html>",
+                            "text/html");
     std::string code = state_.newAuthorizationCode(*clientId, *redirect);
     Answer answer;
     answer.status = 302;
@@ -72,14 +103,9 @@ Answer OauthService::authorize(const RequestRecord &request)
 
 Answer OauthService::token(const RequestRecord &request)
 {
-    std::string clientId = request.param("client_id").value_or("");
-    std::string secret = request.param("client_secret").value_or("");
-    if (auto basic = basicCredentials(request)) {
-        clientId = basic->first;
-        secret = basic->second;
-    }
+    auto [clientId, secret] = clientCredentials(request);
     if (!state_.clientMatches(clientId, secret))
-        return oauthError(401, "invalid_client", "Autentificarea clientului a esuat");
+        return badClient();
 
     std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
     std::string grant = request.param("grant_type").value_or("");
@@ -100,6 +126,19 @@ Answer OauthService::token(const RequestRecord &request)
                               {"refresh_token", tokens->refreshToken},
                               {"expires_in", tokens->expiresIn},
                               {"scope", ""}});
+}
+
+// Revocation answers 200 whether or not the token was known, so that it reveals nothing.
+Answer OauthService::revoke(const RequestRecord &request)
+{
+    auto [clientId, secret] = clientCredentials(request);
+    if (!state_.clientMatches(clientId, secret))
+        return badClient();
+    auto token = request.param("token");
+    if (!token || token->empty())
+        return oauthError(400, "invalid_request", "token este obligatoriu");
+    state_.revoke(*token, clientId);
+    return Answer::text(200, "", "application/json");
 }
 
 std::optional<Answer> OauthService::callbackReceiver(const RequestRecord &request)

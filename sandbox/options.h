@@ -15,6 +15,22 @@ enum class Mode {
     Realistic, // the simulated services answer what is not scripted
 };
 
+// ANAF's per-day limits of the e-Factura API and the times of its SPV, with ANAF's values. A day is
+// a calendar day of Bucharest. Tests lower them (RealisticState::setLimits) to reach them quickly.
+struct EfacturaLimits {
+    int stateQueriesPerUpload = 100;    // stareMesaj, per id_incarcare
+    int downloadsPerMessage = 10;       // descarcare, per id
+    int listQueriesPerCif = 1500;       // listaMesajeFactura, per cif
+    int pagedListQueriesPerCif = 100000; // listaMesajePaginatieFactura, per cif
+    int buyerMessagesPerCif = 1000;     // uploads with standard=RASP, per cif
+    int listMessagesCap = 500;          // listaMesajeFactura answers at most this many
+    // How long a message can be downloaded after it was made.
+    std::chrono::milliseconds downloadAvailability{std::chrono::hours(24 * 60)};
+    // How long after a state turns final its message shows in the lists (ANAF indexes them
+    // seconds to minutes later); the download works as soon as the state names it.
+    std::chrono::milliseconds listingDelay{0};
+};
+
 struct Options {
     // Certificates and the realistic state live here; created when missing.
     std::filesystem::path stateFolder;
@@ -33,6 +49,12 @@ struct Options {
     std::string companyCif = "12345674";
     // How many "FACTURA PRIMITA" messages are spread over the last 60 days.
     int receivedInvoices = 24;
+    EfacturaLimits efactura;
+    // How long an answer with the "slow" fault waits: past the client's 30-second time-out.
+    std::chrono::milliseconds slowAnswerDelay{std::chrono::seconds(40)};
+    // Listeners send each write at once instead of waiting for the client's delayed ACK (about
+    // 40 ms on loopback); off only to measure what that costs.
+    bool tcpNoDelay = true;
     std::size_t uploadLimitBytes = 10 * 1024 * 1024;
     std::size_t validationLimitBytes = 5 * 1024 * 1024;
 };

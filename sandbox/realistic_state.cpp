@@ -1,8 +1,14 @@
 #include "sandbox/realistic_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
@@ -33,6 +39,10 @@ const DemoClient demoClients[] = {
     {"0f15809e504d17b2a3fa58afe9f8224026ea26b7148a3a3d",
      "e0518d6c048af97a5b4b5262d2c0bb9819815824cef47d23aa700d3355e43057", "tvk-demo-at-ion",
      "tvk-demo-rt-ion"},
+    // The operator of the second company (Identities), for calls made on another company's behalf.
+    {"5d2c41e09a7b38f6c1e0d4a2b9f7e6c3d8a1b0f2e4c6d8a0",
+     "9b4e7a21c5d03f8e6a1b2c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7081", "tvk-demo-at-radu",
+     "tvk-demo-rt-radu"},
 };
 
 std::string randomHex(std::size_t bytes)
@@ -57,7 +67,10 @@ json toJson(const EfacturaUpload &upload)
             {"autofactura", upload.selfBilled}, {"uploaded", upload.uploadedMillis},
             {"verdict", upload.verdict},     {"errors", upload.errors},
             {"xml", upload.xml},             {"buyer_cif", upload.buyerCif},
-            {"message_id", upload.messageId}};
+            {"seller_cif", upload.sellerCif}, {"number", upload.invoiceNumber},
+            {"issue_date", upload.issueDate}, {"answered_index", upload.answeredIndex},
+            {"message_id", upload.messageId}, {"partner_cif", upload.partnerCif},
+            {"partner_message_id", upload.partnerMessageId}};
 }
 
 EfacturaUpload uploadFromJson(const json &value)
@@ -75,7 +88,13 @@ EfacturaUpload uploadFromJson(const json &value)
     upload.errors = value.value("errors", std::vector<std::string>{});
     upload.xml = value.value("xml", "");
     upload.buyerCif = value.value("buyer_cif", "");
+    upload.sellerCif = value.value("seller_cif", "");
+    upload.invoiceNumber = value.value("number", "");
+    upload.issueDate = value.value("issue_date", "");
+    upload.answeredIndex = value.value("answered_index", "");
     upload.messageId = value.value("message_id", std::uint64_t{0});
+    upload.partnerCif = value.value("partner_cif", "");
+    upload.partnerMessageId = value.value("partner_message_id", std::uint64_t{0});
     return upload;
 }
 
@@ -85,7 +104,7 @@ json toJson(const TransportUpload &upload)
             {"cif", upload.cif},       {"action", upload.action},
             {"uit", upload.uit},       {"ref", upload.declarantReference},
             {"uploaded", upload.uploadedMillis}, {"verdict", upload.verdict},
-            {"errors", upload.errors}};
+            {"errors", upload.errors}, {"declaration", upload.declaration}};
 }
 
 TransportUpload transportFromJson(const json &value)
@@ -100,21 +119,95 @@ TransportUpload transportFromJson(const json &value)
     upload.uploadedMillis = value.at("uploaded").get<std::int64_t>();
     upload.verdict = value.value("verdict", "ok");
     upload.errors = value.value("errors", std::vector<std::string>{});
+    upload.declaration = value.value("declaration", "");
     return upload;
+}
+
+// Journal changes, one JSON object a line:
+//   {"set": SECTION, "key": K, "value": V}   an entry of an object section (tokens, codes, ...)
+//   {"erase": SECTION, "key": K}
+//   {"add": SECTION, "value": V}             an element of an array section, unless one with
+//                                            the same "index" is there already
+//   {"next": NAME, "value": N}               a counter, which only grows
+json setChange(const char *section, const std::string &key, json value)
+{
+    return {{"set", section}, {"key", key}, {"value", std::move(value)}};
+}
+
+json eraseChange(const char *section, const std::string &key)
+{
+    return {{"erase", section}, {"key", key}};
+}
+
+json addChange(const char *section, json value)
+{
+    return {{"add", section}, {"value", std::move(value)}};
+}
+
+json nextChange(const char *name, std::uint64_t value)
+{
+    return {{"next", name}, {"value", value}};
+}
+
+void applyChange(json &state, const json &change)
+{
+    if (change.contains("set")) {
+        state[change.at("set").get<std::string>()][change.at("key").get<std::string>()] =
+            change.at("value");
+    } else if (change.contains("erase")) {
+        auto section = state.find(change.at("erase").get<std::string>());
+        if (section != state.end() && section->is_object())
+            section->erase(change.at("key").get<std::string>());
+    } else if (change.contains("add")) {
+        json &section = state[change.at("add").get<std::string>()];
+        if (!section.is_array())
+            section = json::array();
+        const json &value = change.at("value");
+        for (const auto &element : section)
+            if (element.value("index", std::uint64_t{0}) == value.value("index", std::uint64_t{1}))
+                return;
+        section.push_back(value);
+    } else if (change.contains("next")) {
+        const std::string name = change.at("next").get<std::string>();
+        const std::uint64_t value = change.at("value").get<std::uint64_t>();
+        if (!state.contains(name) || state[name].get<std::uint64_t>() < value)
+            state[name] = value;
+    } else {
+        throw SandboxError("unknown change in the state journal: " + change.dump());
+    }
+}
+
+std::string issuedOn(std::int64_t millis)
+{
+    const std::string compact = BucharestClock::compact(BucharestClock::fromUnixMillis(millis));
+    return compact.substr(0, 4) + "-" + compact.substr(4, 2) + "-" + compact.substr(6, 2);
 }
 
 } // namespace
 
 RealisticState::RealisticState(const Options &options)
-    : file_(options.stateFolder / "state.json"), companyCif_(options.companyCif),
+    : file_(options.stateFolder / "state.json"), journalFile_(options.stateFolder / "state.journal"),
+      limits_(options.efactura), companyCif_(options.companyCif),
       processingDelay_(options.processingDelay)
 {
     seed();
-    if (std::filesystem::exists(file_))
+    if (std::filesystem::exists(file_) || std::filesystem::exists(journalFile_))
         load();
     received_ = ReceivedInvoices::make(companyCif_, options.receivedInvoices,
                                        BucharestClock::unixMillis(BucharestClock::now()));
-    save();
+    compact();
+}
+
+RealisticState::~RealisticState()
+{
+    try {
+        std::lock_guard lock(mutex_);
+        compact();
+    } catch (const std::exception &) {
+        // The journal still holds every change; the next start replays it.
+    }
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
 }
 
 void RealisticState::seed()
@@ -128,10 +221,23 @@ void RealisticState::seed()
 
 void RealisticState::load()
 {
-    json state;
+    json state = json::object();
     try {
-        std::ifstream in(file_);
-        state = json::parse(in);
+        if (std::filesystem::exists(file_)) {
+            std::ifstream in(file_);
+            state = json::parse(in);
+        }
+        std::ifstream journalIn(journalFile_, std::ios::binary);
+        std::stringstream journalText;
+        journalText << journalIn.rdbuf();
+        const std::string lines = journalText.str();
+        for (std::size_t start = 0; start < lines.size();) {
+            std::size_t end = lines.find('\n', start);
+            if (end == std::string::npos)
+                break; // cut short by a crash while being written: the change never happened
+            applyChange(state, json::parse(lines.substr(start, end - start)));
+            start = end + 1;
+        }
         const json none = json::object();
         auto section = [&](const char *name) -> const json & {
             auto found = state.find(name);
@@ -158,13 +264,14 @@ void RealisticState::load()
         for (const auto &upload : state.value("transports", json::array()))
             transports_.push_back(transportFromJson(upload));
     } catch (const json::exception &error) {
-        throw SandboxError("unreadable state file " + file_.string() + ": " + error.what());
+        throw SandboxError("unreadable state " + file_.string() + " with " +
+                           journalFile_.string() + ": " + error.what());
     }
     // The demo tokens win over whatever the file says, so the demo database always matches.
     seed();
 }
 
-void RealisticState::save() const
+void RealisticState::compact()
 {
     json state;
     state["clients"] = clients_;
@@ -200,6 +307,52 @@ void RealisticState::save() const
             throw SandboxError("cannot write " + temporary.string());
     }
     std::filesystem::rename(temporary, file_);
+
+    // Everything journalled is in the snapshot now. A crash before the journal is emptied
+    // replays changes the snapshot already holds, which changes nothing.
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
+    journalFd_ = ::open(journalFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
+                        0644);
+    if (journalFd_ < 0)
+        throw SandboxError("cannot open " + journalFile_.string() + ": " + std::strerror(errno));
+    journalled_ = 0;
+}
+
+void RealisticState::journal(const json &change)
+{
+    // One write of the whole line, so that a crash leaves at worst the last line cut short.
+    const std::string line = change.dump() + "\n";
+    std::size_t written = 0;
+    while (written < line.size()) {
+        ssize_t chunk = ::write(journalFd_, line.data() + written, line.size() - written);
+        if (chunk < 0 && errno == EINTR)
+            continue;
+        if (chunk <= 0)
+            throw SandboxError("cannot write " + journalFile_.string() + ": " +
+                               std::strerror(errno));
+        written += static_cast<std::size_t>(chunk);
+    }
+    if (++journalled_ >= compactEvery)
+        compact();
+}
+
+EfacturaLimits RealisticState::limits() const
+{
+    std::lock_guard lock(mutex_);
+    return limits_;
+}
+
+void RealisticState::setLimits(const EfacturaLimits &limits)
+{
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+    today_.clear();
+}
+
+bool RealisticState::admitToday(const std::string &key, int limit, std::int64_t nowMillis)
+{
+    return today_.admit(key, limit, nowMillis);
 }
 
 void RealisticState::setProcessingDelay(std::chrono::milliseconds delay)
@@ -222,6 +375,17 @@ bool RealisticState::knowsAccessToken(const std::string &token, std::int64_t now
            (found->second.expiresMillis == 0 || nowMillis < found->second.expiresMillis);
 }
 
+std::optional<std::string> RealisticState::clientOfAccessToken(const std::string &token,
+                                                              std::int64_t nowMillis) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = accessTokens_.find(token);
+    if (found == accessTokens_.end() ||
+        (found->second.expiresMillis != 0 && nowMillis >= found->second.expiresMillis))
+        return std::nullopt;
+    return found->second.clientId;
+}
+
 bool RealisticState::knowsClient(const std::string &clientId) const
 {
     std::lock_guard lock(mutex_);
@@ -241,16 +405,19 @@ std::string RealisticState::newAuthorizationCode(const std::string &clientId,
     std::lock_guard lock(mutex_);
     std::string code = "tvk-code-" + randomHex(16);
     codes_[code] = Code{clientId, redirectUri};
-    save();
+    journal(setChange("codes", code, {{"client", clientId}, {"redirect_uri", redirectUri}}));
     return code;
 }
 
 TokenPair RealisticState::issueTokens(const std::string &clientId, std::int64_t nowMillis)
 {
     TokenPair tokens{"tvk-at-" + randomHex(24), "tvk-rt-" + randomHex(24), tokenLifetimeSeconds};
-    accessTokens_[tokens.accessToken] =
-        AccessToken{clientId, nowMillis + tokenLifetimeSeconds * 1000};
+    const std::int64_t expires = nowMillis + tokenLifetimeSeconds * 1000;
+    accessTokens_[tokens.accessToken] = AccessToken{clientId, expires};
     refreshTokens_[tokens.refreshToken] = clientId;
+    journal(setChange("access_tokens", tokens.accessToken,
+                      {{"client", clientId}, {"expires", expires}}));
+    journal(setChange("refresh_tokens", tokens.refreshToken, clientId));
     return tokens;
 }
 
@@ -263,9 +430,27 @@ std::optional<TokenPair> RealisticState::redeemCode(const std::string &code,
     if (found == codes_.end() || found->second.clientId != clientId)
         return std::nullopt;
     codes_.erase(found);
-    TokenPair tokens = issueTokens(clientId, nowMillis);
-    save();
-    return tokens;
+    journal(eraseChange("codes", code));
+    return issueTokens(clientId, nowMillis);
+}
+
+bool RealisticState::revoke(const std::string &token, const std::string &clientId)
+{
+    std::lock_guard lock(mutex_);
+    bool revoked = false;
+    if (auto access = accessTokens_.find(token);
+        access != accessTokens_.end() && access->second.clientId == clientId) {
+        accessTokens_.erase(access);
+        journal(eraseChange("access_tokens", token));
+        revoked = true;
+    }
+    if (auto refresh = refreshTokens_.find(token);
+        refresh != refreshTokens_.end() && refresh->second == clientId) {
+        refreshTokens_.erase(refresh);
+        journal(eraseChange("refresh_tokens", token));
+        revoked = true;
+    }
+    return revoked;
 }
 
 std::optional<TokenPair> RealisticState::refresh(const std::string &refreshToken,
@@ -277,19 +462,36 @@ std::optional<TokenPair> RealisticState::refresh(const std::string &refreshToken
     if (found == refreshTokens_.end() || found->second != clientId)
         return std::nullopt;
     refreshTokens_.erase(found);
-    TokenPair tokens = issueTokens(clientId, nowMillis);
-    save();
-    return tokens;
+    journal(eraseChange("refresh_tokens", refreshToken));
+    return issueTokens(clientId, nowMillis);
 }
 
 EfacturaUpload RealisticState::recordUpload(EfacturaUpload upload)
 {
     std::lock_guard lock(mutex_);
     upload.index = nextUploadIndex_++;
+    if (upload.verdict == "ok" && upload.standard != "RASP")
+        for (const auto &earlier : uploads_)
+            if (earlier.verdict == "ok" && earlier.environment == upload.environment &&
+                earlier.standard != "RASP" && earlier.sellerCif == upload.sellerCif &&
+                earlier.invoiceNumber == upload.invoiceNumber &&
+                earlier.issueDate == upload.issueDate) {
+                upload.verdict = "nok";
+                upload.errors = {"Factura a mai fost transmisa anterior cu index=" +
+                                 std::to_string(earlier.index) +
+                                 " si data incarcare=" + issuedOn(earlier.uploadedMillis)};
+                break;
+            }
     if (upload.verdict == "ok" || upload.verdict == "nok")
         upload.messageId = nextMessageId_++;
+    if (upload.verdict != "ok" || upload.partnerCif == upload.cif)
+        upload.partnerCif.clear();
+    if (!upload.partnerCif.empty())
+        upload.partnerMessageId = nextMessageId_++;
     uploads_.push_back(upload);
-    save();
+    journal(addChange("uploads", toJson(upload)));
+    journal(nextChange("next_upload_index", nextUploadIndex_));
+    journal(nextChange("next_message_id", nextMessageId_));
     return upload;
 }
 
@@ -313,37 +515,64 @@ std::string RealisticState::stateOf(const EfacturaUpload &upload, std::int64_t n
     return processed(upload.uploadedMillis, nowMillis) ? upload.verdict : "in prelucrare";
 }
 
-std::optional<SpvMessage> RealisticState::messageOf(const EfacturaUpload &upload) const
+std::vector<SpvMessage> RealisticState::messagesOf(const EfacturaUpload &upload) const
 {
+    std::vector<SpvMessage> made;
     if (upload.messageId == 0)
-        return std::nullopt;
-    SpvMessage message;
-    message.id = upload.messageId;
-    message.requestIndex = std::to_string(upload.index);
-    message.cif = upload.cif;
-    message.createdMillis = upload.uploadedMillis + processingDelay_.count();
-    if (upload.verdict == "ok") {
-        message.type = "FACTURA TRIMISA";
-        message.details = "Factura cu id_incarcare=" + message.requestIndex +
-                          " emisa de cif_emitent=" + upload.cif +
-                          " pentru cif_beneficiar=" + upload.buyerCif;
-        message.xml = upload.xml;
-    } else {
-        message.type = "ERORI FACTURA";
-        message.details =
-            "Erori de validare identificate la factura primita cu id_incarcare=" +
-            message.requestIndex;
+        return made;
+    SpvMessage own;
+    own.id = upload.messageId;
+    own.requestIndex = std::to_string(upload.index);
+    own.cif = upload.cif;
+    own.createdMillis = upload.uploadedMillis + processingDelay_.count();
+    const std::string &index = own.requestIndex;
+    const std::string seller = upload.sellerCif.empty() ? upload.cif : upload.sellerCif;
+
+    if (upload.verdict == "nok") {
+        own.type = "ERORI FACTURA";
+        own.details = upload.selfBilled
+                          ? "Erori de validare identificate la factura de tip declarat=AUTOFACTURA, "
+                            "transmisa cu id_incarcare=" + index
+                          : "Erori de validare identificate la factura primita cu id_incarcare=" +
+                                index;
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<header xmlns=\"mfp:anaf:dgti:efactura:mesajEroriFactuta:v1\" "
                           "Index_incarcare=\"" +
-                          message.requestIndex + "\" Cif_emitent=\"" + AnafAnswers::xmlEscape(upload.cif) +
-                          "\">";
+                          index + "\" Cif_emitent=\"" + AnafAnswers::xmlEscape(upload.cif) + "\">";
         for (const auto &error : upload.errors)
             xml += "<Error errorMessage=\"" + AnafAnswers::xmlEscape(error) + "\"/>";
         xml += "</header>\n";
-        message.xml = xml;
+        own.xml = xml;
+        made.push_back(std::move(own));
+        return made;
     }
-    return message;
+
+    own.xml = upload.xml;
+    SpvMessage partner = own;
+    partner.id = upload.partnerMessageId;
+    partner.cif = upload.partnerCif;
+    if (upload.standard == "RASP") {
+        own.type = "MESAJ CUMPARATOR TRANSMIS";
+        own.details = "Mesajul cu id_incarcare=" + index + " transmis de cif=" + upload.cif +
+                      " pentru factura cu id_incarcare=" + upload.answeredIndex;
+        partner.type = "MESAJ CUMPARATOR PRIMIT";
+        partner.details = "Mesajul cu id_incarcare=" + index + " primit de la cif=" + upload.cif +
+                          " pentru factura cu id_incarcare=" + upload.answeredIndex;
+    } else {
+        own.type = "FACTURA TRIMISA";
+        partner.type = "FACTURA PRIMITA";
+        // Self-billing: the buyer uploads the invoice in the seller's name.
+        own.details = upload.selfBilled
+                          ? "Factura cu id_incarcare=" + index + " transmisa de cif=" + upload.cif +
+                                "  ca autofactura in numele cif=" + seller
+                          : "Factura cu id_incarcare=" + index + " emisa de cif_emitent=" + seller +
+                                " pentru cif_beneficiar=" + upload.buyerCif;
+        partner.details = own.details;
+    }
+    made.push_back(std::move(own));
+    if (partner.id != 0)
+        made.push_back(std::move(partner));
+    return made;
 }
 
 std::vector<SpvMessage> RealisticState::messages(const std::string &environment,
@@ -356,8 +585,8 @@ std::vector<SpvMessage> RealisticState::messages(const std::string &environment,
             continue;
         if (nowMillis < upload.uploadedMillis + processingDelay_.count())
             continue;
-        if (auto message = messageOf(upload))
-            visible.push_back(std::move(*message));
+        for (auto &message : messagesOf(upload))
+            visible.push_back(std::move(message));
     }
     for (const auto &message : received_)
         if (message.createdMillis <= nowMillis)
@@ -382,7 +611,8 @@ TransportUpload RealisticState::recordTransport(TransportUpload upload)
     std::lock_guard lock(mutex_);
     upload.index = nextTransportIndex_++;
     transports_.push_back(upload);
-    save();
+    journal(addChange("transports", toJson(upload)));
+    journal(nextChange("next_transport_index", nextTransportIndex_));
     return upload;
 }
 
@@ -413,7 +643,7 @@ std::string RealisticState::nextUit()
     // UITs are 16 characters; the sandbox's start with "TVK".
     char text[32];
     std::snprintf(text, sizeof text, "TVK%013llu", static_cast<unsigned long long>(nextUit_++));
-    save();
+    journal(nextChange("next_uit", nextUit_));
     return text;
 }
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "sandbox/daily_counter.h"
 #include "sandbox/efactura_upload.h"
 #include "sandbox/options.h"
 #include "sandbox/spv_message.h"
@@ -18,8 +21,14 @@
 namespace tarvokin::sandbox {
 
 // What the realistic services remember: OAuth2 clients and tokens, e-Factura uploads and their
-// SPV messages, e-Transport declarations. Kept in state.json of the state folder and written after
-// every change, so a restarted sandbox goes on where it stopped. Thread-safe.
+// SPV messages, e-Transport declarations. Thread-safe.
+//
+// Kept in the state folder, so a restarted sandbox goes on where it stopped: state.json holds a
+// whole snapshot, state.journal the changes made since, one JSON line each, appended as they
+// happen. The snapshot is rewritten (beside, then renamed) only at start, at destruction and
+// every `compactEvery` changes, after which the journal starts empty. Replaying a change twice
+// is harmless, and a last line cut short by a crash is dropped, so no crash leaves an unreadable
+// state.
 //
 // The demo's two OAuth2 clients and their tokens are always known; their access tokens never
 // expire. The received invoices are not stored: they are made afresh at each start, dated back
@@ -27,14 +36,26 @@ namespace tarvokin::sandbox {
 class RealisticState {
 public:
     static constexpr std::int64_t tokenLifetimeSeconds = 7776000; // 90 days
+    static constexpr int compactEvery = 2000;
 
     explicit RealisticState(const Options &options);
+    ~RealisticState();
+    RealisticState(const RealisticState &) = delete;
+    RealisticState &operator=(const RealisticState &) = delete;
 
     void setProcessingDelay(std::chrono::milliseconds delay);
     std::chrono::milliseconds processingDelay() const;
     const std::string &companyCif() const { return companyCif_; }
+    EfacturaLimits limits() const;
+    // Also starts the day's counts afresh.
+    void setLimits(const EfacturaLimits &limits);
+    // Counts a call against a per-day limit (DailyCounter); kept in memory only.
+    bool admitToday(const std::string &key, int limit, std::int64_t nowMillis);
 
     bool knowsAccessToken(const std::string &token, std::int64_t nowMillis) const;
+    // The OAuth2 client a live access token was issued to; nothing for an unknown or expired one.
+    std::optional<std::string> clientOfAccessToken(const std::string &token,
+                                                   std::int64_t nowMillis) const;
     bool knowsClient(const std::string &clientId) const;
     bool clientMatches(const std::string &clientId, const std::string &secret) const;
     std::string newAuthorizationCode(const std::string &clientId, const std::string &redirectUri);
@@ -44,15 +65,18 @@ public:
     // Rotates: the old refresh token is spent, a new access and refresh token are issued.
     std::optional<TokenPair> refresh(const std::string &refreshToken, const std::string &clientId,
                                      std::int64_t nowMillis);
+    // Forgets an access or refresh token of the client; false when the client has no such token.
+    bool revoke(const std::string &token, const std::string &clientId);
 
-    // Assigns the index (and the message id when the verdict yields a message) and stores it.
+    // Assigns the index and the message ids and stores it. An "ok" invoice whose seller, number
+    // and issue date match an earlier "ok" one turns "nok": ANAF takes an invoice once.
     EfacturaUpload recordUpload(EfacturaUpload upload);
     std::optional<EfacturaUpload> upload(const std::string &environment, std::uint64_t index) const;
     // "in prelucrare" until the processing delay has passed, then the verdict.
     std::string stateOf(const EfacturaUpload &upload, std::int64_t nowMillis) const;
     bool processed(std::int64_t uploadedMillis, std::int64_t nowMillis) const;
 
-    // Every message visible at `nowMillis`, newest first.
+    // Every message made by `nowMillis` (uploads count once processed), newest first.
     std::vector<SpvMessage> messages(const std::string &environment, std::int64_t nowMillis) const;
     std::optional<SpvMessage> message(const std::string &environment, std::uint64_t id,
                                       std::int64_t nowMillis) const;
@@ -76,12 +100,20 @@ private:
 
     void seed();
     void load();
-    void save() const;
+    // Writes the snapshot and empties the journal. Mutex held (or not yet shared).
+    void compact();
+    // Appends one change to the journal. Mutex held.
+    void journal(const nlohmann::json &change);
     TokenPair issueTokens(const std::string &clientId, std::int64_t nowMillis);
-    std::optional<SpvMessage> messageOf(const EfacturaUpload &upload) const;
+    std::vector<SpvMessage> messagesOf(const EfacturaUpload &upload) const;
 
     mutable std::mutex mutex_;
     std::filesystem::path file_;
+    std::filesystem::path journalFile_;
+    int journalFd_ = -1;
+    int journalled_ = 0; // changes in the journal since the last snapshot
+    EfacturaLimits limits_;
+    DailyCounter today_;
     std::string companyCif_;
     std::chrono::milliseconds processingDelay_;
     std::map<std::string, std::string> clients_; // id -> secret

@@ -12,7 +12,7 @@ enum class Role {
     Api,        // token-authenticated ANAF API: e-Factura, e-Transport, token test
     ApiCert,    // the same API, authenticated by a client certificate of the qualified authority
     Public,     // ANAF public web services: validation, PDF conversion, no token
-    Etransport, // public e-Transport host, no token
+    Etransport, // e-Transport host: a client certificate of the qualified authority, or a token
     Oauth,      // ANAF OAuth2 authorization server
     Callback,   // OAuth2 callback receiver of the authorization-code flow
     Time,       // primary time service (https)

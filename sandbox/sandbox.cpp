@@ -15,6 +15,7 @@
 #include "sandbox/certificate_authority.h"
 #include "sandbox/efactura_service.h"
 #include "sandbox/etransport_service.h"
+#include "sandbox/fault.h"
 #include "sandbox/listener.h"
 #include "sandbox/oauth_service.h"
 #include "sandbox/realistic_state.h"
@@ -57,19 +58,34 @@ RequestRecord recordOf(Role role, const httplib::Request &request)
     for (const auto &[name, value] : request.params)
         record.params.emplace_back(name, value);
     record.body = request.body;
-    if (role == Role::ApiCert)
-        record.clientCertificateSerial = peerSerial(request);
+    record.clientCertificateSerial = peerSerial(request);
     record.received = std::chrono::system_clock::now();
     return record;
 }
 
-// httplib writes the standard phrase of a status; an answer with its own status text is
-// written straight onto the TLS connection instead, which is then closed for writing so that
-// httplib's own answer goes nowhere.
-void deliverRaw(const Answer &answer, const httplib::Request &request)
+std::string standardPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    default: return "Status " + std::to_string(status);
+    }
+}
+
+// httplib writes the standard phrase of a status; an answer with its own status text, or one cut
+// short, is written straight onto the TLS connection instead: the head (with the whole body's
+// length) and the first `bodyBytes` of the body. The connection is then closed for writing so
+// that httplib's own answer goes nowhere.
+void deliverRaw(const Answer &answer, const httplib::Request &request, std::size_t bodyBytes)
 {
     SSL *ssl = const_cast<SSL *>(request.ssl);
-    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.statusText + "\r\n";
+    std::string phrase = answer.statusText.empty() ? standardPhrase(answer.status) : answer.statusText;
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + phrase + "\r\n";
     bool namesType = false;
     for (const auto &[name, value] : answer.headers) {
         head += name + ": " + value + "\r\n";
@@ -78,7 +94,7 @@ void deliverRaw(const Answer &answer, const httplib::Request &request)
     if (!namesType && !answer.contentType.empty())
         head += "Content-Type: " + answer.contentType + "\r\n";
     head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-    std::string whole = head + answer.body;
+    std::string whole = head + answer.body.substr(0, bodyBytes);
     std::size_t written = 0;
     while (written < whole.size()) {
         int chunk = SSL_write(ssl, whole.data() + written, static_cast<int>(whole.size() - written));
@@ -106,8 +122,27 @@ void deliver(const Answer &answer, const httplib::Request &request, httplib::Res
         }
         return;
     }
+    if (answer.cutMidBody && request.ssl) {
+        deliverRaw(answer, request, answer.body.size() / 2);
+        return;
+    }
+    if (answer.cutMidBody) {
+        // Plain http: the head promises the whole body, half of it goes out, then the provider
+        // gives up and the connection closes.
+        std::string half = answer.body.substr(0, answer.body.size() / 2);
+        response.status = answer.status;
+        response.set_content_provider(
+            answer.body.size(), answer.contentType.empty() ? "text/plain" : answer.contentType,
+            [half](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                if (offset >= half.size())
+                    return false;
+                sink.write(half.data() + offset, half.size() - offset);
+                return true;
+            });
+        return;
+    }
     if (!answer.statusText.empty() && request.ssl) {
-        deliverRaw(answer, request);
+        deliverRaw(answer, request, answer.body.size());
         return;
     }
     response.status = answer.status;
@@ -125,7 +160,9 @@ void deliver(const Answer &answer, const httplib::Request &request, httplib::Res
 } // namespace
 
 Sandbox::Sandbox(Options options)
-    : options_(std::move(options)), limiter_(options_.callsPerMinute), mode_(options_.mode)
+    : options_(std::move(options)), identities_(options_.companyCif),
+      limiter_(options_.callsPerMinute), mode_(options_.mode),
+      slowAnswerDelay_(options_.slowAnswerDelay)
 {
     if (options_.stateFolder.empty())
         throw SandboxError("the sandbox needs a state folder");
@@ -158,6 +195,7 @@ void Sandbox::start()
             auto port = options_.ports.find(role);
             listeners_[role] = std::make_unique<Listener>(
                 role, *pki_, options_.host, port == options_.ports.end() ? 0 : port->second,
+                options_.tcpNoDelay,
                 [this, role](const httplib::Request &request, httplib::Response &response) {
                     serve(role, request, response);
                 });
@@ -166,6 +204,11 @@ void Sandbox::start()
         stop();
         throw;
     }
+    // The callback receiver, by its address and by the name its certificate also carries.
+    const std::string port = std::to_string(this->port(Role::Callback));
+    oauth_->setRegisteredCallbacks(
+        {baseUrl(Role::Callback) + OauthService::callbackPath,
+         "https://localhost:" + port + OauthService::callbackPath});
 }
 
 void Sandbox::stop()
@@ -206,19 +249,31 @@ void Sandbox::setCallsPerMinute(int calls)
     limiter_.setLimit(calls);
 }
 
+void Sandbox::setSlowAnswerDelay(std::chrono::milliseconds delay)
+{
+    slowAnswerDelay_ = delay;
+}
+
 void Sandbox::serve(Role role, const httplib::Request &request, httplib::Response &response)
 {
     Answer reply;
     try {
         RequestRecord record = recordOf(role, request);
         script_.record(record);
-        if (auto scripted = script_.take(role, record.method, record.path))
+        std::optional<Answer> scripted = script_.take(role, record.method, record.path);
+        std::optional<Fault> fault = scripted ? scripted->fault : script_.standingFault(role);
+        if (scripted && !scripted->fault)
             reply = std::move(*scripted);
+        else if (fault && !altersDelivery(*fault))
+            reply = faultAnswer(*fault, record.path);
         else if (mode_ == Mode::Scripted)
             reply = Answer::text(404, "Tarvokin sandbox: no scripted answer for " + record.method +
                                           " " + record.path + " on " + roleName(role));
         else
             reply = answer(role, record);
+        if (fault == Fault::Slow)
+            reply.delay = slowAnswerDelay_.load();
+        reply.cutMidBody = reply.cutMidBody || fault == Fault::DroppedMidBody;
     } catch (const std::exception &error) {
         reply = AnafAnswers::serverError(error.what());
     }
@@ -232,24 +287,34 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
     switch (role) {
     case Role::Api:
     case Role::ApiCert:
-        if (role == Role::Api) {
-            auto token = record.bearerToken();
-            if (!token || !state_->knowsAccessToken(*token, now))
-                return AnafAnswers::forbidden();
-        }
+    case Role::Etransport: {
+        // The e-Transport host takes a client certificate of the qualified authority (its
+        // listener refuses any other) or, without one, a token.
+        Role credential = role != Role::Etransport ? role
+                          : record.clientCertificateSerial ? Role::ApiCert
+                                                           : Role::Api;
+        auto who = caller(credential, record, now);
+        if (auto *refusal = std::get_if<Answer>(&who))
+            return std::move(*refusal);
         if (!limiter_.admit())
             return AnafAnswers::tooManyRequests();
-        reply = efactura_->handle(record, false);
+        const Caller &person = std::get<Caller>(who);
+        const EtransportService::Rights rights = [&person](const std::string &cif) {
+            return person.mayActFor(cif);
+        };
+        if (role == Role::Etransport) {
+            reply = etransport_->handle(record, rights);
+            break;
+        }
+        reply = efactura_->handle(record, &person);
         if (!reply)
-            reply = etransport_->handle(record);
+            reply = etransport_->handle(record, rights);
         if (!reply)
             reply = oauth_->hello(record);
         break;
+    }
     case Role::Public:
-        reply = efactura_->handle(record, true);
-        break;
-    case Role::Etransport:
-        reply = etransport_->handle(record);
+        reply = efactura_->handle(record, nullptr);
         break;
     case Role::Oauth:
         reply = oauth_->authorizationServer(record);
@@ -268,6 +333,28 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
         break;
     }
     return reply ? std::move(*reply) : AnafAnswers::notFound(record.path);
+}
+
+std::variant<Caller, Answer> Sandbox::caller(Role role, const RequestRecord &record,
+                                             std::int64_t nowMillis) const
+{
+    if (role == Role::ApiCert) {
+        // The listener has already refused certificates of any other authority.
+        auto person = identities_.byCertificate(record.clientCertificateSerial.value_or(""));
+        if (!person)
+            return AnafAnswers::forbidden();
+        return *person;
+    }
+    auto token = record.bearerToken();
+    if (!token)
+        return AnafAnswers::unauthorized(false);
+    auto client = state_->clientOfAccessToken(*token, nowMillis);
+    if (!client)
+        return AnafAnswers::unauthorized(true);
+    auto person = identities_.byClient(*client);
+    if (!person)
+        return AnafAnswers::forbidden();
+    return *person;
 }
 
 } // namespace tarvokin::sandbox

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 
+#include "sandbox/identity.h"
 #include "sandbox/options.h"
 #include "sandbox/pki.h"
 #include "sandbox/rate_limiter.h"
@@ -42,8 +45,9 @@ class TaxpayerService;
 //
 // Every request is logged. A scripted answer for its role, method and path is given first; in
 // scripted mode nothing else answers (404), in realistic mode the simulated service does. The api
-// listener wants a known Bearer token (403 otherwise); the api and api-cert listeners count calls
-// against the per-minute limit (429 beyond it).
+// listener wants a live Bearer token (401 otherwise), the api-cert listener a certificate of a
+// known operator (403 otherwise), the etransport listener either; the call then acts as that
+// operator (Identities). They count calls against the per-minute limit (429 beyond it).
 //
 // PDF conversion needs a QGuiApplication: start() makes one (offscreen unless QT_QPA_PLATFORM
 // says otherwise) when the process has no Qt application yet.
@@ -64,15 +68,22 @@ public:
     const Pki &pki() const { return *pki_; }
     Script &script() { return script_; }
     RealisticState &state() { return *state_; }
+    const Identities &identities() const { return identities_; }
     const Options &options() const { return options_; }
     void setMode(Mode mode);
     void setCallsPerMinute(int calls);
+    // How long an answer with the "slow" fault waits.
+    void setSlowAnswerDelay(std::chrono::milliseconds delay);
 
 private:
     void serve(Role role, const httplib::Request &request, httplib::Response &response);
     Answer answer(Role role, const RequestRecord &record);
+    // The operator behind an api or api-cert call, or the refusal to give instead.
+    std::variant<Caller, Answer> caller(Role role, const RequestRecord &record,
+                                        std::int64_t nowMillis) const;
 
     Options options_;
+    Identities identities_;
     std::unique_ptr<Pki> pki_;
     std::unique_ptr<RealisticState> state_;
     std::unique_ptr<EfacturaService> efactura_;
@@ -83,6 +94,7 @@ private:
     Script script_;
     RateLimiter limiter_;
     std::atomic<Mode> mode_;
+    std::atomic<std::chrono::milliseconds> slowAnswerDelay_;
     std::map<Role, std::unique_ptr<Listener>> listeners_;
 };
 

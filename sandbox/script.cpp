@@ -37,6 +37,20 @@ std::size_t Script::pendingAnswers() const
     return count;
 }
 
+void Script::setStandingFault(std::optional<Fault> fault)
+{
+    std::lock_guard lock(mutex_);
+    standingFault_ = fault;
+}
+
+std::optional<Fault> Script::standingFault(Role role) const
+{
+    if (role == Role::Callback || role == Role::Time || role == Role::WorldTime)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return standingFault_;
+}
+
 void Script::record(RequestRecord request)
 {
     std::lock_guard lock(mutex_);
@@ -65,6 +79,7 @@ void Script::clear()
     queued_.clear();
     standing_.clear();
     log_.clear();
+    standingFault_.reset();
 }
 
 } // namespace tarvokin::sandbox

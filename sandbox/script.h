@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sandbox/answer.h"
+#include "sandbox/fault.h"
 #include "sandbox/request_record.h"
 #include "sandbox/role.h"
 
@@ -28,11 +29,16 @@ public:
     std::optional<Answer> take(Role role, const std::string &method, const std::string &path);
     std::size_t pendingAnswers() const;
 
+    // A fault for every request to ANAF's roles (api, api-cert, public, etransport, oauth,
+    // taxpayer) that no scripted answer meets; nothing: none.
+    void setStandingFault(std::optional<Fault> fault);
+    std::optional<Fault> standingFault(Role role) const;
+
     void record(RequestRecord request);
     std::vector<RequestRecord> requests() const;
     std::vector<RequestRecord> requests(Role role) const;
 
-    // Forgets answers and the log.
+    // Forgets answers, the standing fault and the log.
     void clear();
 
 private:
@@ -42,6 +48,7 @@ private:
     std::map<Key, std::deque<Answer>> queued_;
     std::map<Key, Answer> standing_;
     std::vector<RequestRecord> log_;
+    std::optional<Fault> standingFault_;
 };
 
 } // namespace tarvokin::sandbox

@@ -20,7 +20,21 @@ std::string base64(const unsigned char *data, std::size_t size)
 
 } // namespace
 
-std::string SpvArchive::signature(const std::string &messageXml)
+std::string SpvArchive::certificateOf(const std::string &pem)
+{
+    const std::string begin = "-----BEGIN CERTIFICATE-----";
+    auto from = pem.find(begin);
+    auto to = pem.find("-----END CERTIFICATE-----");
+    if (from == std::string::npos || to == std::string::npos || to < from)
+        return {};
+    std::string body;
+    for (std::size_t i = from + begin.size(); i < to; ++i)
+        if (pem[i] != '\n' && pem[i] != '\r')
+            body += pem[i];
+    return body;
+}
+
+std::string SpvArchive::signature(const std::string &messageXml, const std::string &certificate)
 {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char *>(messageXml.data()), messageXml.size(), digest);
@@ -28,7 +42,7 @@ std::string SpvArchive::signature(const std::string &messageXml)
     // A signature value of the digest's digest: not verifiable, but stable for one message.
     unsigned char seal[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char *>(digestText.data()), digestText.size(), seal);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
            "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
            "<SignedInfo>"
            "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
@@ -41,15 +55,18 @@ std::string SpvArchive::signature(const std::string &messageXml)
            base64(seal, sizeof seal) +
            "</SignatureValue>"
            "<KeyInfo><X509Data><X509SubjectName>CN=Tarvokin Sandbox SPV, O=Tarvokin Sandbox, C=RO"
-           "</X509SubjectName></X509Data></KeyInfo>"
+           "</X509SubjectName><X509Certificate>" +
+           certificate +
+           "</X509Certificate></X509Data></KeyInfo>"
            "</Signature>\n";
 }
 
-std::string SpvArchive::build(const std::string &index, const std::string &messageXml)
+std::string SpvArchive::build(const std::string &index, const std::string &messageXml,
+                              const std::string &certificate)
 {
     ZipWriter zip;
     zip.add(index + ".xml", messageXml);
-    zip.add("semnatura_" + index + ".xml", signature(messageXml));
+    zip.add("semnatura_" + index + ".xml", signature(messageXml, certificate));
     return zip.finish();
 }
 

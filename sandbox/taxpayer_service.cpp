@@ -9,11 +9,19 @@ namespace tarvokin::sandbox {
 
 namespace {
 
-using nlohmann::json;
+// ANAF's v9 answer keeps its members in the order its documentation shows.
+using json = nlohmann::ordered_json;
+
+const char *const servicePath = "/api/PlatitorTvaRest/v9/tva";
+
+Answer jsonAnswer(int status, const json &body)
+{
+    return Answer::text(status, body.dump(), "application/json");
+}
 
 Answer refused(const std::string &message)
 {
-    return Answer::json(400, {{"cod", 400}, {"message", message}});
+    return jsonAnswer(400, {{"cod", 400}, {"message", message}});
 }
 
 bool isoDate(const std::string &text)
@@ -22,12 +30,16 @@ bool isoDate(const std::string &text)
            AnafAnswers::isWholeNumber(text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2));
 }
 
-json address(const std::string &street, const std::string &city, const std::string &county)
+// The registered office's keys start with "s", the fiscal domicile's with "d".
+json address(char prefix, const std::string &street, const std::string &city,
+             const std::string &county)
 {
-    return {{"sdenumire_Strada", street}, {"snumar_Strada", "1"},     {"sdenumire_Localitate", city},
-            {"scod_Localitate", "1"},      {"sdenumire_Judet", county}, {"scod_Judet", "12"},
-            {"scod_JudetAuto", "CJ"},      {"stara", "ROMANIA"},       {"sdetalii_Adresa", ""},
-            {"scod_Postal", "400000"}};
+    auto key = [prefix](const char *name) { return std::string(1, prefix) + name; };
+    return {{key("denumire_Strada"), street}, {key("numar_Strada"), "1"},
+            {key("denumire_Localitate"), city}, {key("cod_Localitate"), "1"},
+            {key("denumire_Judet"), county}, {key("cod_Judet"), "12"},
+            {key("cod_JudetAuto"), "CJ"},     {key("tara"), ""},
+            {key("detalii_Adresa"), ""},      {key("cod_Postal"), "400000"}};
 }
 
 json found(long long cui, const std::string &date, bool company)
@@ -38,7 +50,7 @@ json found(long long cui, const std::string &date, bool company)
              {{"cui", cui},
               {"data", date},
               {"denumire", name},
-              {"adresa", "MUN. CLUJ-NAPOCA, " + street + ", NR.1, JUD. CLUJ"},
+              {"adresa", "JUD. CLUJ, MUN. CLUJ-NAPOCA, " + street + ", NR.1"},
               {"nrRegCom", company ? "J12/1234/2010" : "J12/100/2015"},
               {"telefon", ""},
               {"fax", ""},
@@ -49,6 +61,7 @@ json found(long long cui, const std::string &date, bool company)
               {"cod_CAEN", "0111"},
               {"iban", ""},
               {"statusRO_e_Factura", true},
+              {"data_inreg_Reg_RO_e_Factura", "2022-01-01"},
               {"organFiscalCompetent", "Administraţia Judeţeană a Finanţelor Publice Cluj"},
               {"forma_de_proprietate", "PROPR.PRIVATA-CAPITAL PRIVAT AUTOHTON"},
               {"forma_organizare", "PERSOANA JURIDICA"},
@@ -68,15 +81,15 @@ json found(long long cui, const std::string &date, bool company)
               {"dataRadiere", ""}, {"statusInactivi", false}}},
             {"inregistrare_SplitTVA",
              {{"dataInceputSplitTVA", ""}, {"dataAnulareSplitTVA", ""}, {"statusSplitTVA", false}}},
-            {"adresa_sediu_social", address(street, "Mun. Cluj-Napoca", "CLUJ")},
-            {"adresa_domiciliu_fiscal", address(street, "Mun. Cluj-Napoca", "CLUJ")}};
+            {"adresa_sediu_social", address('s', street, "Mun. Cluj-Napoca", "CLUJ")},
+            {"adresa_domiciliu_fiscal", address('d', street, "Mun. Cluj-Napoca", "CLUJ")}};
 }
 
 } // namespace
 
 std::optional<Answer> TaxpayerService::handle(const RequestRecord &request) const
 {
-    if (request.method != "POST")
+    if (request.method != "POST" || request.path != servicePath)
         return std::nullopt;
     json query = json::parse(request.body, nullptr, false);
     if (query.is_discarded() || !query.is_array())
@@ -103,7 +116,7 @@ std::optional<Answer> TaxpayerService::handle(const RequestRecord &request) cons
         else
             notFound.push_back(number);
     }
-    return Answer::json(200, {{"cod", 200},
+    return jsonAnswer(200, {{"cod", 200},
                               {"message", "SUCCESS"},
                               {"found", foundList},
                               {"notFound", notFound}});

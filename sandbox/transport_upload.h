@@ -17,6 +17,8 @@ struct TransportUpload {
     std::int64_t uploadedMillis = 0;
     std::string verdict; // "ok" or "nok" once processed
     std::vector<std::string> errors;
+    // The declaration as sent; the list reads its partner and transport fields from it.
+    std::string declaration;
 };
 
 } // namespace tarvokin::sandbox

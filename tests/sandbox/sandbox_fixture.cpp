@@ -58,6 +58,7 @@ void SandboxTest::SetUp()
     sandbox().script().clear();
     sandbox().setMode(Mode::Realistic);
     sandbox().setCallsPerMinute(0);
+    sandbox().state().setLimits(EfacturaLimits{});
 }
 
 httplib::Client SandboxTest::client(Role role, const std::string &certificate)
@@ -104,9 +105,36 @@ std::string SandboxTest::fixture(const std::string &name)
     return text.str();
 }
 
+std::string SandboxTest::freshInvoice()
+{
+    static int counter = 0;
+    std::string xml = fixture("invoice.xml");
+    const std::string number = "<cbc:ID>AF-0042</cbc:ID>";
+    xml.replace(xml.find(number), number.size(),
+                "<cbc:ID>AF-" + std::to_string(nowMillis()) + "-" + std::to_string(++counter) +
+                    "</cbc:ID>");
+    return xml;
+}
+
+std::string SandboxTest::uploadTest(const std::string &query, const std::string &xml,
+                                    const std::string &token)
+{
+    auto answer = post(Role::Api, "/test/FCTEL/rest/upload" + query, xml, "application/xml",
+                       bearer(token));
+    return answer ? xmlAttributes(answer->body)["index_incarcare"] : std::string();
+}
+
 nlohmann::json SandboxTest::json(const httplib::Result &result)
 {
     return nlohmann::json::parse(result->body);
+}
+
+std::vector<std::string> SandboxTest::keysInOrder(const nlohmann::ordered_json &object)
+{
+    std::vector<std::string> keys;
+    for (const auto &[key, value] : object.items())
+        keys.push_back(key);
+    return keys;
 }
 
 std::map<std::string, std::string> SandboxTest::xmlAttributes(const std::string &xml)
@@ -150,14 +178,15 @@ std::map<std::string, std::string> SandboxTest::unzip(const std::string &bytes)
 }
 
 std::map<std::string, std::string> SandboxTest::settledState(const std::string &environment,
-                                                             const std::string &index)
+                                                             const std::string &index,
+                                                             const std::string &token)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     std::map<std::string, std::string> attributes;
     do {
         auto answer = get(Role::Api,
                           "/" + environment + "/FCTEL/rest/stareMesaj?id_incarcare=" + index,
-                          bearer());
+                          bearer(token));
         if (!answer)
             break;
         attributes = xmlAttributes(answer->body);

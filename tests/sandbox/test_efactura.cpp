@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "sandbox/anaf_answers.h"
+#include "sandbox/bucharest_clock.h"
+#include "sandbox/realistic_state.h"
 #include "sandbox_fixture.h"
 
 namespace tarvokin::sandbox::test {
@@ -24,8 +30,9 @@ std::string broken(std::string xml)
 
 TEST_F(Efactura, accepted_upload_is_in_processing_then_ok_and_lists_a_sent_invoice)
 {
+    const std::string invoice = freshInvoice();
     auto upload = post(Role::Api, uploadPath + "?standard=UBL&cif=12345674&autofactura=DA",
-                       fixture("invoice.xml"), "application/xml", bearer());
+                       invoice, "application/xml", bearer());
     ASSERT_TRUE(upload);
     ASSERT_EQ(upload->status, 200);
     auto answer = xmlAttributes(upload->body);
@@ -57,14 +64,25 @@ TEST_F(Efactura, accepted_upload_is_in_processing_then_ok_and_lists_a_sent_invoi
     EXPECT_EQ(download->get_header_value("Content-Type"), "application/zip");
     auto entries = unzip(download->body);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[index + ".xml"], fixture("invoice.xml"));
-    EXPECT_NE(entries["semnatura_" + index + ".xml"].find("<Signature"), std::string::npos);
+    EXPECT_EQ(entries[index + ".xml"], invoice);
+    // The signature as ANAF's: standalone="no", the signer's certificate inside.
+    const std::string signature = entries["semnatura_" + index + ".xml"];
+    EXPECT_EQ(signature.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>", 0), 0u)
+        << signature;
+    std::ifstream caFile(sandbox().caFile());
+    std::string certificate((std::istreambuf_iterator<char>(caFile)), std::istreambuf_iterator<char>());
+    certificate = certificate.substr(certificate.find('\n') + 1);
+    certificate = certificate.substr(0, certificate.find("-----END"));
+    certificate.erase(std::remove(certificate.begin(), certificate.end(), '\n'), certificate.end());
+    EXPECT_NE(signature.find("<X509Certificate>" + certificate + "</X509Certificate>"),
+              std::string::npos)
+        << signature;
 }
 
 TEST_F(Efactura, refused_invoice_turns_nok_and_its_message_carries_the_rule_errors)
 {
     auto upload = post(Role::Api, "/test/FCTEL/rest/uploadb2c?standard=UBL&cif=12345674",
-                       broken(fixture("invoice.xml")), "application/xml", bearer());
+                       broken(freshInvoice()), "application/xml", bearer());
     ASSERT_TRUE(upload);
     const std::string index = xmlAttributes(upload->body)["index_incarcare"];
     ASSERT_FALSE(index.empty()) << upload->body;
@@ -91,34 +109,27 @@ TEST_F(Efactura, refused_invoice_turns_nok_and_its_message_carries_the_rule_erro
     EXPECT_TRUE(listed) << list->body;
 }
 
-TEST_F(Efactura, document_that_is_no_invoice_ends_as_xml_with_errors_and_no_message)
-{
-    auto upload = post(Role::Api, uploadPath + "?standard=UBL&cif=12345674",
-                       "<Order xmlns=\"urn:x\"><ID>1</ID></Order>", "application/xml", bearer());
-    const std::string index = xmlAttributes(upload->body)["index_incarcare"];
-    auto settled = settledState("test", index);
-    EXPECT_EQ(settled["stare"], "XML cu erori nepreluat de sistem");
-    EXPECT_EQ(settled.count("id_descarcare"), 0u);
-}
-
 struct UploadRefusal {
     const char *query;
     std::string body;
     int status;
-    const char *message; // errorMessage of the XML answer, or the JSON "message" of a 400
+    const char *message; // start of the errorMessage of the XML answer, or the JSON "message" of a 400
 };
 
 TEST_F(Efactura, upload_refusals_answer_in_anafs_shapes)
 {
     const std::string invoice = fixture("invoice.xml");
+    const std::string sax = "Fisierul transmis nu este valid. org.xml.sax.SAXParseException; ";
     const UploadRefusal cases[] = {
         {"?cif=12345674", invoice, 400, "Parametrul standard este obligatoriu"},
         {"?standard=UBL", invoice, 400, "Parametrul cif este obligatoriu"},
+        {"?standard=UBL&cif=12345674", "", 400, "Required request body is missing"},
         {"?standard=XYZ&cif=12345674", invoice, 200,
          "Valorile acceptate pentru parametrul standard sunt UBL, CN, CII sau RASP"},
         {"?standard=UBL&cif=RO12345674", invoice, 200, "CIF introdus= RO12345674 nu este un numar"},
-        {"?standard=UBL&cif=12345674", "this is not xml", 200, "Fisierul transmis nu este valid."},
-        {"?standard=UBL&cif=12345674", "", 200, "Fisierul transmis nu este valid."},
+        {"?standard=UBL&cif=12345674&autofactura=NU", invoice, 200,
+         "Valorile acceptate pentru parametrii extern si autofactura sunt DA"},
+        {"?standard=UBL&cif=12345674", "this is not xml", 200, sax.c_str()},
         {"?standard=UBL&cif=12345674", std::string(10 * 1024 * 1024 + 1, ' '), 200,
          "Marime fisier transmis mai mare de 10 MB."},
     };
@@ -129,8 +140,10 @@ TEST_F(Efactura, upload_refusals_answer_in_anafs_shapes)
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->status, refusal.status);
         if (refusal.status == 400) {
+            EXPECT_EQ(answer->body.rfind("{\"timestamp\":", 0), 0u) << answer->body;
             EXPECT_EQ(json(answer)["message"], refusal.message);
             EXPECT_EQ(json(answer)["status"], 400);
+            EXPECT_EQ(json(answer)["error"], "Bad Request");
             continue;
         }
         auto attributes = xmlAttributes(answer->body);
@@ -138,6 +151,70 @@ TEST_F(Efactura, upload_refusals_answer_in_anafs_shapes)
         EXPECT_EQ(attributes.count("index_incarcare"), 0u);
         EXPECT_EQ(attributes["Errors"].rfind(refusal.message, 0), 0u) << attributes["Errors"];
     }
+}
+
+struct WrongDocument {
+    const char *standard;
+    std::string body;
+    const char *element; // as the schema error names it
+    const char *position; // just past the root's start tag, columns counted from 1
+};
+
+TEST_F(Efactura, document_not_of_the_declared_standard_is_refused_at_upload_with_a_schema_error)
+{
+    const std::string invoice = fixture("invoice.xml");
+    const std::string creditNote =
+        "<CreditNote xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2\">\n"
+        "<ID>1</ID></CreditNote>";
+    const WrongDocument cases[] = {
+        {"UBL", "<Order xmlns=\"urn:x\"><ID>1</ID></Order>", "Order",
+         "lineNumber: 1; columnNumber: 22"},
+        {"UBL", creditNote, "CreditNote", "lineNumber: 1; columnNumber: 79"},
+        {"CN", invoice, "Invoice", "lineNumber: 4; columnNumber: 91"},
+        {"UBL", "<Invoice xmlns=\"urn:other\"/>", "Invoice", "lineNumber: 1; columnNumber: 29"},
+        {"RASP", invoice, "Invoice", "lineNumber: 4; columnNumber: 91"},
+        {"CII", invoice, "Invoice", "lineNumber: 4; columnNumber: 91"},
+    };
+    for (const auto &wrong : cases) {
+        SCOPED_TRACE(std::string(wrong.standard) + " / " + wrong.element);
+        auto answer = post(Role::Api,
+                           uploadPath + "?cif=12345674&standard=" + wrong.standard, wrong.body,
+                           "application/xml", bearer());
+        auto attributes = xmlAttributes(answer->body);
+        EXPECT_EQ(attributes["ExecutionStatus"], "1");
+        EXPECT_EQ(attributes.count("index_incarcare"), 0u);
+        EXPECT_EQ(attributes["Errors"],
+                  "Fisierul transmis nu este valid. org.xml.sax.SAXParseException; " +
+                      std::string(wrong.position) +
+                      "; cvc-elt.1.a: Cannot find the declaration of element '" + wrong.element +
+                      "'.");
+    }
+}
+
+TEST_F(Efactura, the_same_invoice_uploaded_twice_ends_nok_naming_the_first_upload)
+{
+    const std::string invoice = freshInvoice();
+    const std::string day = BucharestClock::compact(BucharestClock::now());
+    const std::string first = uploadTest("?standard=UBL&cif=12345674&autofactura=DA", invoice);
+    const std::string second = uploadTest("?standard=UBL&cif=12345674&autofactura=DA", invoice);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(settledState("test", first)["stare"], "ok");
+    auto settled = settledState("test", second);
+    EXPECT_EQ(settled["stare"], "nok");
+    auto download = get(Role::Api, "/test/FCTEL/rest/descarcare?id=" + settled["id_descarcare"],
+                        bearer());
+    const std::string errors = unzip(download->body)[second + ".xml"];
+    EXPECT_NE(errors.find("errorMessage=\"Factura a mai fost transmisa anterior cu index=" + first +
+                          " si data incarcare=" + day.substr(0, 4) + "-" + day.substr(4, 2) +
+                          "-" + day.substr(6, 2) + "\""),
+              std::string::npos)
+        << errors;
+
+    // Another number is another invoice.
+    EXPECT_EQ(settledState("test", uploadTest("?standard=UBL&cif=12345674&autofactura=DA",
+                                              freshInvoice()))["stare"],
+              "ok");
 }
 
 TEST_F(Efactura, state_query_errors_for_unknown_and_malformed_indexes)
@@ -258,6 +335,123 @@ TEST_F(Efactura, pdf_conversion_on_the_api_and_the_public_host)
     EXPECT_EQ(json(noStandard)["stare"], "nok");
     auto notXml = post(Role::Public, "/prod/FCTEL/rest/transformare/FACT1/DA", "%%%", "text/plain");
     EXPECT_EQ(json(notXml)["stare"], "nok");
+}
+
+std::string uploadAs(const std::string &token, const std::string &cif)
+{
+    return SandboxTest::uploadTest("?standard=UBL&cif=" + cif, SandboxTest::freshInvoice(), token);
+}
+
+TEST_F(Efactura, another_companys_operator_is_refused_every_operation_on_the_demo_cif)
+{
+    const std::string index = uploadAs(anaToken, companyCif);
+    ASSERT_FALSE(index.empty());
+    const std::string messageId = settledState("test", index)["id_descarcare"];
+    ASSERT_FALSE(messageId.empty());
+    const auto radu = bearer(raduToken);
+
+    auto upload = xmlAttributes(post(Role::Api, uploadPath + "?standard=UBL&cif=12345674",
+                                     fixture("invoice.xml"), "application/xml", radu)
+                                    ->body);
+    EXPECT_EQ(upload["ExecutionStatus"], "1");
+    EXPECT_EQ(upload["Errors"], "Nu aveti drept in SPV pentru CIF=12345674");
+    EXPECT_EQ(upload.count("index_incarcare"), 0u);
+
+    auto state = get(Role::Api, "/test/FCTEL/rest/stareMesaj?id_incarcare=" + index, radu);
+    EXPECT_EQ(xmlAttributes(state->body)["Errors"],
+              "Nu aveti dreptul de inteorgare pentru id_incarcare= " + index);
+    EXPECT_EQ(xmlAttributes(state->body).count("stare"), 0u);
+
+    const std::string window = "startTime=" + std::to_string(nowMillis() - 3600000) +
+                               "&endTime=" + std::to_string(nowMillis() - 1000);
+    auto page = get(Role::Api,
+                    "/test/FCTEL/rest/listaMesajePaginatieFactura?" + window +
+                        "&cif=12345674&pagina=1",
+                    radu);
+    EXPECT_EQ(json(page)["eroare"], "Nu aveti drept in SPV pentru CIF=12345674");
+    auto days = get(Role::Api, "/test/FCTEL/rest/listaMesajeFactura?zile=5&cif=12345674", radu);
+    EXPECT_EQ(json(days)["eroare"], "Nu aveti drept in SPV pentru CIF=12345674");
+
+    auto download = get(Role::Api, "/test/FCTEL/rest/descarcare?id=" + messageId, radu);
+    EXPECT_EQ(download->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(json(download), (nlohmann::json{{"eroare", "Nu aveti dreptul sa descarcati acesta factura"},
+                                              {"titlu", "Descarcare mesaj"}}));
+    auto received = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=3000900001", radu);
+    EXPECT_EQ(json(received)["eroare"], "Nu aveti dreptul sa descarcati acesta factura");
+}
+
+TEST_F(Efactura, each_company_works_on_its_own_cif_and_not_the_others)
+{
+    // The second company's operator uploads, queries and lists for its own CIF ...
+    const std::string index = uploadAs(raduToken, secondCif);
+    ASSERT_FALSE(index.empty());
+    auto settled = settledState("test", index, raduToken);
+    EXPECT_EQ(settled["stare"], "ok");
+    auto list = get(Role::Api, std::string("/test/FCTEL/rest/listaMesajeFactura?zile=1&cif=") + secondCif,
+                    bearer(raduToken));
+    EXPECT_EQ(json(list)["mesaje"].size(), 1u) << list->body;
+    auto download = get(Role::Api, "/test/FCTEL/rest/descarcare?id=" + settled["id_descarcare"],
+                        bearer(raduToken));
+    EXPECT_EQ(unzip(download->body).size(), 2u);
+
+    // ... which the demo company's operators may not touch.
+    auto upload = xmlAttributes(post(Role::Api, uploadPath + "?standard=UBL&cif=" + secondCif,
+                                     fixture("invoice.xml"), "application/xml", bearer())
+                                    ->body);
+    EXPECT_EQ(upload["Errors"], std::string("Nu aveti drept in SPV pentru CIF=") + secondCif);
+    auto state = get(Role::Api, "/test/FCTEL/rest/stareMesaj?id_incarcare=" + index,
+                     bearer("tvk-demo-at-ion"));
+    EXPECT_EQ(xmlAttributes(state->body)["Errors"],
+              "Nu aveti dreptul de inteorgare pentru id_incarcare= " + index);
+}
+
+TEST_F(Efactura, client_certificate_acts_as_its_operator)
+{
+    auto ana = client(Role::ApiCert, "ana")
+                   .Get("/prod/FCTEL/rest/listaMesajeFactura?zile=60&cif=12345674");
+    ASSERT_TRUE(ana);
+    EXPECT_TRUE(json(ana).contains("mesaje")) << ana->body;
+    auto foreignCif = client(Role::ApiCert, "ion")
+                          .Get(std::string("/prod/FCTEL/rest/listaMesajeFactura?zile=60&cif=") + secondCif);
+    EXPECT_EQ(json(foreignCif)["eroare"], std::string("Nu aveti drept in SPV pentru CIF=") + secondCif);
+}
+
+struct TokenCase {
+    const char *name;
+    httplib::Headers headers;
+    int status;
+    bool invalidToken; // WWW-Authenticate carries error="invalid_token"
+};
+
+TEST_F(Efactura, missing_unknown_and_expired_tokens_get_401_with_the_bearer_challenge)
+{
+    // A token issued by the authorization server, then left to expire.
+    const std::int64_t past = nowMillis() - 2LL * RealisticState::tokenLifetimeSeconds * 1000;
+    auto code = sandbox().state().newAuthorizationCode("66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef",
+                                                       "https://127.0.0.1/cb");
+    auto expired = sandbox().state().redeemCode(code, "66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef",
+                                                past);
+    ASSERT_TRUE(expired);
+    const TokenCase cases[] = {
+        {"no header", {}, 401, false},
+        {"unknown token", bearer("tvk-nobody"), 401, true},
+        {"expired token", bearer(expired->accessToken), 401, true},
+        {"basic instead of bearer", {{"Authorization", "Basic YTpi"}}, 401, false},
+    };
+    for (const auto &token : cases) {
+        SCOPED_TRACE(token.name);
+        auto answer = get(Role::Api, "/prod/FCTEL/rest/stareMesaj?id_incarcare=1", token.headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, token.status);
+        EXPECT_EQ(json(answer), (nlohmann::json{{"message", "Unauthorized"}, {"status", "401"}}));
+        const std::string challenge = answer->get_header_value("WWW-Authenticate");
+        EXPECT_EQ(challenge.rfind("Bearer ", 0), 0u) << challenge;
+        EXPECT_EQ(challenge.find("error=\"invalid_token\"") != std::string::npos, token.invalidToken)
+            << challenge;
+    }
+    // A 403 is still what a test scripts when it wants one.
+    sandbox().script().enqueue(Role::Api, "GET", "/prod/FCTEL/rest/stareMesaj", AnafAnswers::forbidden());
+    EXPECT_EQ(get(Role::Api, "/prod/FCTEL/rest/stareMesaj?id_incarcare=1", bearer())->status, 403);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST_F(Listeners, each_role_answers_its_own_service_at_its_own_address)
         {Role::ApiCert, "GET", "/prod/FCTEL/rest/stareMesaj?id_incarcare=7", false, 200, "Nu exista factura"},
         {Role::Public, "POST", "/prod/FCTEL/rest/validare/FACT1", false, 200, "\"stare\":\"nok\""},
         {Role::Public, "GET", "/prod/FCTEL/rest/stareMesaj?id_incarcare=7", false, 404, ""},
-        {Role::Etransport, "GET", "/prod/ETRANSPORT/ws/v1/stareMesaj/1", false, 200, "ExecutionStatus"},
+        {Role::Etransport, "GET", "/prod/ETRANSPORT/ws/v1/stareMesaj/1", true, 200, "ExecutionStatus"},
         {Role::Oauth, "GET", "/anaf-oauth2/v1/authorize", false, 400, "invalid_request"},
         {Role::Callback, "GET", "/AnafApi/v1/CallBack", false, 200, "callback"},
         {Role::Time, "GET", "/api/Time/current/zone?timeZone=Europe/Bucharest", false, 200, "\"dateTime\""},
@@ -61,13 +61,13 @@ TEST_F(Listeners, https_is_refused_by_a_client_that_does_not_trust_the_sandbox_c
     EXPECT_FALSE(answer);
 }
 
-TEST_F(Listeners, api_refuses_missing_and_unknown_tokens_with_403)
+TEST_F(Listeners, api_refuses_missing_and_unknown_tokens_with_401)
 {
     const std::string target = "/prod/FCTEL/rest/stareMesaj?id_incarcare=1";
     for (const auto &headers : {httplib::Headers{}, bearer("not-a-token"), bearer("")}) {
         auto answer = get(Role::Api, target, headers);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 403);
+        EXPECT_EQ(answer->status, 401);
     }
     auto ion = get(Role::Api, target, bearer("tvk-demo-at-ion"));
     ASSERT_TRUE(ion);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -62,17 +64,84 @@ TEST_F(OtherServices, taxpayer_query_finds_valid_fiscal_codes_and_refuses_bad_bo
     }
 }
 
+TEST_F(OtherServices, taxpayer_answer_has_the_v9_members_in_their_documented_order)
+{
+    auto answer = post(Role::Taxpayer, "/api/PlatitorTvaRest/v9/tva",
+                       R"([{"cui":12345674, "data":"2026-03-29"}])", "application/json");
+    ASSERT_TRUE(answer);
+    auto body = nlohmann::ordered_json::parse(answer->body);
+    EXPECT_EQ(keysInOrder(body), (std::vector<std::string>{"cod", "message", "found", "notFound"}));
+    const auto &found = body["found"][0];
+    EXPECT_EQ(keysInOrder(found),
+              (std::vector<std::string>{"date_generale", "inregistrare_scop_Tva", "inregistrare_RTVAI",
+                                        "stare_inactiv", "inregistrare_SplitTVA",
+                                        "adresa_sediu_social", "adresa_domiciliu_fiscal"}));
+    auto general = keysInOrder(found["date_generale"]);
+    auto registered = std::find(general.begin(), general.end(), "data_inreg_Reg_RO_e_Factura");
+    ASSERT_NE(registered, general.end());
+    EXPECT_EQ(*(registered - 1), "statusRO_e_Factura");
+    EXPECT_EQ(general.front(), "cui");
+    EXPECT_EQ(general.back(), "forma_juridica");
+    EXPECT_EQ(keysInOrder(found["adresa_sediu_social"]),
+              (std::vector<std::string>{"sdenumire_Strada", "snumar_Strada", "sdenumire_Localitate",
+                                        "scod_Localitate", "sdenumire_Judet", "scod_Judet",
+                                        "scod_JudetAuto", "stara", "sdetalii_Adresa", "scod_Postal"}));
+    EXPECT_EQ(keysInOrder(found["adresa_domiciliu_fiscal"]),
+              (std::vector<std::string>{"ddenumire_Strada", "dnumar_Strada", "ddenumire_Localitate",
+                                        "dcod_Localitate", "ddenumire_Judet", "dcod_Judet",
+                                        "dcod_JudetAuto", "dtara", "ddetalii_Adresa", "dcod_Postal"}));
+
+    // Only the v9 address serves.
+    const std::string query = R"([{"cui":12345674, "data":"2026-03-29"}])";
+    for (const char *path : {"/api/PlatitorTvaRest/v8/tva", "/api/PlatitorTvaRest/v9/tvaX", "/"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(post(Role::Taxpayer, path, query, "application/json")->status, 404);
+    }
+    EXPECT_EQ(get(Role::Taxpayer, "/api/PlatitorTvaRest/v9/tva")->status, 404);
+}
+
+std::string callbackAddress()
+{
+    return SandboxTest::sandbox().baseUrl(Role::Callback) + "/AnafApi/v1/CallBack";
+}
+
+std::string authorizeTarget(const std::string &clientId, const std::string &redirect)
+{
+    return "/anaf-oauth2/v1/authorize?response_type=code&token_content_type=jwt&client_id=" +
+           clientId + "&redirect_uri=" + redirect;
+}
+
+// A fresh code for ana's client, by her qualified certificate.
+std::string freshCode()
+{
+    auto answer = SandboxTest::client(Role::Oauth, "ana").Get(authorizeTarget(anaClient, callbackAddress()));
+    std::string location = answer->get_header_value("Location");
+    return location.substr(location.find("code=") + 5);
+}
+
+httplib::Result tokenRequest(const std::string &form)
+{
+    return SandboxTest::post(Role::Oauth, "/anaf-oauth2/v1/token", form,
+                             "application/x-www-form-urlencoded");
+}
+
+// A fresh token pair for ana's client, so that the demo's own tokens stay usable.
+nlohmann::json freshTokens()
+{
+    return SandboxTest::json(tokenRequest("code=" + freshCode() + "&client_id=" + anaClient +
+                                          "&client_secret=" + anaSecret +
+                                          "&grant_type=authorization_code"));
+}
+
 TEST_F(OtherServices, authorization_code_flow_yields_tokens_the_api_accepts)
 {
-    const std::string callback = sandbox().baseUrl(Role::Callback) + "/AnafApi/v1/CallBack";
+    const std::string callback = callbackAddress();
     auto probe = get(Role::Callback, "/AnafApi/v1/CallBack");
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->status, 200);
 
-    auto authorize = get(Role::Oauth, "/anaf-oauth2/v1/authorize?response_type=code&"
-                                      "token_content_type=jwt&client_id=" +
-                                          anaClient + "&redirect_uri=" + callback);
-    ASSERT_TRUE(authorize);
+    auto authorize = client(Role::Oauth, "ana").Get(authorizeTarget(anaClient, callback));
+    ASSERT_TRUE(authorize) << httplib::to_string(authorize.error());
     ASSERT_EQ(authorize->status, 302);
     std::string location = authorize->get_header_value("Location");
     ASSERT_EQ(location.rfind(callback + "?code=", 0), 0u) << location;
@@ -86,7 +155,7 @@ TEST_F(OtherServices, authorization_code_flow_yields_tokens_the_api_accepts)
     const std::string form = "response_type=token&token_content_type=jwt&code=" + code +
                              "&client_id=" + anaClient + "&client_secret=" + anaSecret +
                              "&redirect_uri=" + callback + "&grant_type=authorization_code";
-    auto token = post(Role::Oauth, "/anaf-oauth2/v1/token", form, "application/x-www-form-urlencoded");
+    auto token = tokenRequest(form);
     ASSERT_TRUE(token);
     ASSERT_EQ(token->status, 200) << token->body;
     auto tokens = json(token);
@@ -95,28 +164,60 @@ TEST_F(OtherServices, authorization_code_flow_yields_tokens_the_api_accepts)
     const std::string access = tokens["access_token"];
     EXPECT_EQ(get(Role::Api, "/TestOauth/jaxrs/hello?name=Test", bearer(access))->status, 200);
 
-    auto again = post(Role::Oauth, "/anaf-oauth2/v1/token", form, "application/x-www-form-urlencoded");
+    auto again = tokenRequest(form);
     EXPECT_EQ(again->status, 400) << "a code is good once";
+}
+
+TEST_F(OtherServices, authorization_wants_a_qualified_certificate_and_the_registered_callback)
+{
+    struct Case {
+        const char *name;
+        const char *certificate;
+        std::string target;
+        int status; // 0: the handshake fails
+        const char *error;
+    };
+    const Case cases[] = {
+        {"no certificate", "", authorizeTarget(anaClient, callbackAddress()), 403, ""},
+        {"certificate of another authority", "foreign", authorizeTarget(anaClient, callbackAddress()), 0, ""},
+        {"another callback", "ana", authorizeTarget(anaClient, "https://127.0.0.1:1/cb"), 400, "invalid_request"},
+        {"callback on another path", "ana",
+         authorizeTarget(anaClient, sandbox().baseUrl(Role::Callback) + "/elsewhere"), 400, "invalid_request"},
+        {"unknown client", "ana", authorizeTarget("no-such-client", callbackAddress()), 400, "invalid_client"},
+        {"no redirect", "ana", "/anaf-oauth2/v1/authorize?response_type=code&client_id=" + anaClient, 400,
+         "invalid_request"},
+        {"callback by its host name", "ana",
+         authorizeTarget(anaClient, "https://localhost:" + std::to_string(sandbox().port(Role::Callback)) +
+                                        "/AnafApi/v1/CallBack"),
+         302, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = client(Role::Oauth, c.certificate).Get(c.target);
+        if (c.status == 0) {
+            EXPECT_FALSE(answer);
+            continue;
+        }
+        ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->has_header("Location"), c.status == 302) << "no redirect anywhere else";
+        if (*c.error) {
+            EXPECT_EQ(json(answer)["error"], c.error);
+        }
+    }
+    // The token endpoint asks for no certificate.
+    EXPECT_EQ(tokenRequest("grant_type=refresh_token&client_id=" + anaClient + "&client_secret=" +
+                           anaSecret + "&refresh_token=none")->status,
+              400);
 }
 
 TEST_F(OtherServices, refresh_rotates_both_tokens_and_spends_the_old_refresh_token)
 {
     auto grant = [](const std::string &refresh, const std::string &secret) {
-        return post(Role::Oauth, "/anaf-oauth2/v1/token",
-                    "response_type=token&client_id=" + anaClient + "&client_secret=" + secret +
-                        "&refresh_token=" + refresh + "&grant_type=refresh_token",
-                    "application/x-www-form-urlencoded");
+        return tokenRequest("response_type=token&client_id=" + anaClient + "&client_secret=" + secret +
+                            "&refresh_token=" + refresh + "&grant_type=refresh_token");
     };
-    // Start from a fresh pair, so the demo's own refresh token stays usable.
-    auto code = get(Role::Oauth, "/anaf-oauth2/v1/authorize?response_type=code&client_id=" +
-                                     anaClient + "&redirect_uri=https://127.0.0.1:1/cb");
-    std::string location = code->get_header_value("Location");
-    auto first = json(post(Role::Oauth, "/anaf-oauth2/v1/token",
-                           "code=" + location.substr(location.find("code=") + 5) + "&client_id=" +
-                               anaClient + "&client_secret=" + anaSecret +
-                               "&grant_type=authorization_code",
-                           "application/x-www-form-urlencoded"));
-
+    auto first = freshTokens();
     auto refreshed = grant(first["refresh_token"], anaSecret);
     ASSERT_TRUE(refreshed);
     ASSERT_EQ(refreshed->status, 200) << refreshed->body;
@@ -126,79 +227,98 @@ TEST_F(OtherServices, refresh_rotates_both_tokens_and_spends_the_old_refresh_tok
     EXPECT_EQ(get(Role::Api, "/TestOauth/jaxrs/hello", bearer(second["access_token"]))->status, 200);
 
     EXPECT_EQ(grant(first["refresh_token"], anaSecret)->status, 400);
-    EXPECT_EQ(grant(second["refresh_token"], "wrong-secret")->status, 401);
     EXPECT_EQ(grant(second["refresh_token"], anaSecret)->status, 200);
 }
 
-TEST_F(OtherServices, etransport_notification_gets_a_uit_and_moves_to_ok)
+TEST_F(OtherServices, wrong_client_secret_is_400_invalid_client_in_the_form_and_in_basic)
 {
-    const std::string declaration =
-        "<eTransport xmlns=\"mfp:anaf:dgti:eTransport:declaratie:v2\" codDeclarant=\"12345674\" "
-        "refDeclarant=\"T-1\"><notificare codTipOperatiune=\"30\"/></eTransport>";
-    auto upload = post(Role::Api, "/test/ETRANSPORT/ws/v1/upload/ETRANSP/12345674/2", declaration,
-                       "application/xml", bearer());
-    ASSERT_TRUE(upload);
-    auto accepted = json(upload);
-    EXPECT_EQ(accepted["ExecutionStatus"], 0);
-    EXPECT_EQ(accepted["dateResponse"].get<std::string>().size(), 12u);
-    std::string uit = accepted["UIT"];
-    EXPECT_EQ(uit.size(), 16u);
-    std::string index = std::to_string(accepted["index_incarcare"].get<long long>());
-
-    nlohmann::json state;
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        state = json(get(Role::Api, "/test/ETRANSPORT/ws/v1/stareMesaj/" + index, bearer()));
-        if (state["stare"] != "in prelucrare")
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string refresh = freshTokens()["refresh_token"];
+    auto inForm = tokenRequest("client_id=" + anaClient + "&client_secret=wrong&refresh_token=" +
+                               refresh + "&grant_type=refresh_token");
+    httplib::Client oauth = client(Role::Oauth);
+    oauth.set_basic_auth(anaClient, "wrong");
+    auto inBasic = oauth.Post("/anaf-oauth2/v1/token", "refresh_token=" + refresh + "&grant_type=refresh_token",
+                              "application/x-www-form-urlencoded");
+    for (const auto *answer : {&inForm, &inBasic}) {
+        ASSERT_TRUE(*answer);
+        EXPECT_EQ((*answer)->status, 400);
+        EXPECT_EQ(json(*answer)["error"], "invalid_client");
     }
-    EXPECT_EQ(state["stare"], "ok");
-    EXPECT_FALSE(state.contains("Errors"));
-
-    // A correction names the UIT and gets none of its own; the public host needs no token.
-    const std::string correction =
-        "<eTransport xmlns=\"mfp:anaf:dgti:eTransport:declaratie:v2\" codDeclarant=\"12345674\">"
-        "<notificare codTipOperatiune=\"30\"><corectie uit=\"" + uit + "\"/></notificare></eTransport>";
-    auto corrected = json(post(Role::Etransport, "/test/ETRANSPORT/ws/v1/upload/ETRANSP/12345674/2",
-                               correction, "application/xml"));
-    EXPECT_EQ(corrected["ExecutionStatus"], 0);
-    EXPECT_FALSE(corrected.contains("UIT"));
-
-    auto list = json(get(Role::Api, "/test/ETRANSPORT/ws/v1/lista/5/12345674", bearer()));
-    ASSERT_TRUE(list["mesaje"].is_array());
-    bool listed = false;
-    for (const auto &message : list["mesaje"])
-        listed = listed || message["uit"] == uit;
-    EXPECT_TRUE(listed) << list.dump();
+    oauth.set_basic_auth(anaClient, anaSecret);
+    EXPECT_EQ(oauth.Post("/anaf-oauth2/v1/token", "refresh_token=" + refresh + "&grant_type=refresh_token",
+                         "application/x-www-form-urlencoded")
+                  ->status,
+              200)
+        << "the refused attempts did not spend the refresh token";
 }
 
-TEST_F(OtherServices, etransport_refusals_and_nok_states)
+TEST_F(OtherServices, revoked_tokens_are_refused_afterwards)
 {
-    auto notXml = json(post(Role::Api, "/prod/ETRANSPORT/ws/v1/upload/ETRANSP/12345674/2", "nope",
-                            "application/xml", bearer()));
-    EXPECT_EQ(notXml["ExecutionStatus"], 1);
-    EXPECT_TRUE(notXml["Errors"][0]["errorMessage"].is_string());
+    auto tokens = freshTokens();
+    const std::string access = tokens["access_token"];
+    const std::string refresh = tokens["refresh_token"];
+    auto revoke = [](const std::string &token, const std::string &secret) {
+        return SandboxTest::post(Role::Oauth, "/anaf-oauth2/v1/revoke",
+                                 "token=" + token + "&client_id=" + anaClient + "&client_secret=" + secret,
+                                 "application/x-www-form-urlencoded");
+    };
+    auto refused = revoke(access, "wrong");
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(json(refused)["error"], "invalid_client");
+    EXPECT_EQ(get(Role::Api, "/TestOauth/jaxrs/hello", bearer(access))->status, 200);
 
-    const std::string deletion = "<eTransport xmlns=\"mfp:anaf:dgti:eTransport:declaratie:v2\">"
-                                 "<stergere uit=\"NOSUCHUIT0000000\"/></eTransport>";
-    auto accepted = json(post(Role::Api, "/prod/ETRANSPORT/ws/v1/upload/ETRANSP/12345674/2", deletion,
-                              "application/xml", bearer()));
-    ASSERT_EQ(accepted["ExecutionStatus"], 0);
-    std::string index = std::to_string(accepted["index_incarcare"].get<long long>());
-    nlohmann::json state;
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        state = json(get(Role::Api, "/prod/ETRANSPORT/ws/v1/stareMesaj/" + index, bearer()));
-        if (state["stare"] != "in prelucrare")
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(revoke(access, anaSecret)->status, 200);
+    EXPECT_EQ(revoke(refresh, anaSecret)->status, 200);
+    EXPECT_EQ(revoke("never-issued", anaSecret)->status, 200) << "revocation tells nothing";
+    EXPECT_NE(get(Role::Api, "/TestOauth/jaxrs/hello", bearer(access))->status, 200);
+    EXPECT_EQ(tokenRequest("client_id=" + anaClient + "&client_secret=" + anaSecret +
+                           "&refresh_token=" + refresh + "&grant_type=refresh_token")
+                  ->status,
+              400);
+}
+
+TEST_F(OtherServices, a_revocation_holds_after_a_restart)
+{
+    char pattern[] = "/tmp/tarvokin-sandbox-revoke-XXXXXX";
+    std::filesystem::path folder = mkdtemp(pattern);
+    Options options;
+    options.stateFolder = folder;
+    options.receivedInvoices = 0;
+    auto serving = [&](Sandbox &box, Role role) {
+        httplib::Client http(box.baseUrl(role));
+        http.set_ca_cert_path(box.caFile().c_str());
+        http.enable_server_certificate_verification(true);
+        return http;
+    };
+    std::string refresh;
+    {
+        Sandbox first(options);
+        first.start();
+        auto tokens = serving(first, Role::Oauth)
+                          .Post("/anaf-oauth2/v1/token",
+                                "client_id=" + anaClient + "&client_secret=" + anaSecret +
+                                    "&refresh_token=tvk-demo-rt-ana&grant_type=refresh_token",
+                                "application/x-www-form-urlencoded");
+        ASSERT_TRUE(tokens);
+        refresh = json(tokens)["refresh_token"];
+        auto revoked = serving(first, Role::Oauth)
+                           .Post("/anaf-oauth2/v1/revoke",
+                                 "token=" + refresh + "&client_id=" + anaClient + "&client_secret=" + anaSecret,
+                                 "application/x-www-form-urlencoded");
+        ASSERT_TRUE(revoked);
+        EXPECT_EQ(revoked->status, 200);
     }
-    EXPECT_EQ(state["stare"], "nok");
-    EXPECT_TRUE(state["Errors"][0]["errorMessage"].is_string());
-
-    auto empty = json(get(Role::Api, "/prod/ETRANSPORT/ws/v1/lista/3/87654321", bearer()));
-    EXPECT_EQ(empty["Errors"][0]["errorMessage"], "Nu exista mesaje in ultimele 3 zile");
-    auto tooMany = json(get(Role::Api, "/prod/ETRANSPORT/ws/v1/lista/61/12345674", bearer()));
-    EXPECT_EQ(tooMany["ExecutionStatus"], 1);
+    Sandbox second(options);
+    second.start();
+    auto again = serving(second, Role::Oauth)
+                     .Post("/anaf-oauth2/v1/token",
+                           "client_id=" + anaClient + "&client_secret=" + anaSecret + "&refresh_token=" +
+                               refresh + "&grant_type=refresh_token",
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 400);
+    second.stop();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ nlohmann::json validate(const std::string &xml, Role role = Role::Public)
                       ? SandboxTest::client(Role::Public)
                             .Post("/prod/FCTEL/rest/validare/FACT1", xml, "text/plain")
                       : SandboxTest::client(Role::Api)
-                            .Post("/test/FCTEL/rest/validare/FACT1",
+                            .Post("/prod/FCTEL/rest/validare/FACT1",
                                   {{"Authorization", "Bearer tvk-demo-at-ana"}}, xml, "text/plain");
     EXPECT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
@@ -41,8 +41,7 @@ TEST_F(Validation, valid_invoice_answers_stare_ok_first_on_both_hosts)
 {
     for (Role role : {Role::Public, Role::Api}) {
         httplib::Headers headers = role == Role::Api ? bearer() : httplib::Headers{};
-        auto answer = client(role).Post(role == Role::Api ? "/test/FCTEL/rest/validare/FACT1"
-                                                          : "/prod/FCTEL/rest/validare/FACT1",
+        auto answer = client(role).Post("/prod/FCTEL/rest/validare/FACT1",
                                         headers, fixture("invoice.xml"), "text/plain");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->body.substr(0, 14), "{\"stare\":\"ok\",") << answer->body;
@@ -126,6 +125,40 @@ TEST_F(Validation, bodies_that_are_no_invoice_or_too_large_get_nok_not_a_failure
     auto wrongStandard = client(Role::Public).Post("/prod/FCTEL/rest/validare/XYZ",
                                                    fixture("invoice.xml"), "text/plain");
     EXPECT_EQ(json(wrongStandard)["stare"], "nok");
+    EXPECT_EQ(wrongStandard->body.rfind("{\"stare\":\"nok\",\"Messages\":[", 0), 0u)
+        << wrongStandard->body;
+}
+
+struct ServiceAddress {
+    Role role;
+    const char *path;
+    int status;
+};
+
+TEST_F(Validation, validation_and_conversion_are_served_under_prod_only)
+{
+    const ServiceAddress cases[] = {
+        {Role::Public, "/prod/FCTEL/rest/validare/FACT1", 200},
+        {Role::Public, "/test/FCTEL/rest/validare/FACT1", 404},
+        {Role::Public, "/prod/FCTEL/rest/transformare/FACT1/DA", 200},
+        {Role::Public, "/test/FCTEL/rest/transformare/FACT1/DA", 404},
+        {Role::Api, "/prod/FCTEL/rest/validare/FCN", 200},
+        {Role::Api, "/test/FCTEL/rest/validare/FACT1", 404},
+        {Role::Api, "/prod/FCTEL/rest/transformare/FACT1", 200},
+        {Role::Api, "/test/FCTEL/rest/transformare/FACT1", 404},
+        {Role::Api, "/test/FCTEL/rest/transformare/FACT1/DA", 404},
+    };
+    for (const auto &address : cases) {
+        SCOPED_TRACE(address.path);
+        auto answer = client(address.role)
+                          .Post(address.path, address.role == Role::Api ? bearer() : httplib::Headers{},
+                                fixture("invoice.xml"), "text/plain");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, address.status);
+        if (address.status == 404) {
+            EXPECT_EQ(json(answer)["error"], "Not Found");
+        }
+    }
 }
 
 } // namespace
