@@ -1,5 +1,7 @@
 #include "shell/remembered_login.h"
 
+#include "platform/os/folders.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +44,12 @@ RememberedLogin RememberedLogin::load(const std::filesystem::path &path)
 
 void RememberedLogin::save(const std::filesystem::path &path) const
 {
+    // On a fresh account the roaming folder does not exist yet.
+    try {
+        tarvokin::os::ensureFolder(path.parent_path());
+    } catch (const tarvokin::os::FolderError &failure) {
+        throw std::runtime_error("Cannot write " + path.string() + ": " + failure.what());
+    }
     QSaveFile file(qpath(path));
     const QJsonObject record{{"company", company}, {"username", username}};
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson()) < 0 || !file.commit())

@@ -16,6 +16,7 @@ struct RememberedLogin {
 
     // No file: an empty record. A file that is not such a record: std::runtime_error naming it.
     static RememberedLogin load(const std::filesystem::path &path);
-    // Replaces the file whole (written aside, then renamed); throws std::runtime_error on failure.
+    // Replaces the file whole (written aside, then renamed), creating its folder when missing;
+    // throws std::runtime_error naming the file on failure.
     void save(const std::filesystem::path &path) const;
 };

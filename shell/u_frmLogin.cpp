@@ -7,6 +7,8 @@
 #include "platform/ui/application_title.h"
 #include "platform/ui/error_display.h"
 
+#include <QKeyEvent>
+
 #include <stdexcept>
 
 using namespace tarvokin;
@@ -54,7 +56,19 @@ std::filesystem::path TfrmLogin::rememberedLoginPath() const
 void TfrmLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The password is first in the tab order: each showing starts there.
+    Edit3->setFocus(Qt::ActiveWindowFocusReason);
     ui::guarded([this] { FormShow(); })();
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog has no cancel button, so Esc cancels nothing; only closing the window does.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmLogin::FormShow()
@@ -76,7 +90,13 @@ void TfrmLogin::FormShow()
 
 void TfrmLogin::Button1Click()
 {
-    dsLogin_.save(rememberedLoginPath());
+    // The file only spares the operator some typing: failing to write it must not lock anyone out.
+    try {
+        dsLogin_.save(rememberedLoginPath());
+    } catch (const std::exception &failure) {
+        ui::ErrorDisplay::show(QString::fromUtf8(failure.what()) +
+                               " (the company and user name are not remembered; the login goes on)");
+    }
     dm_.glNumeFirma = Edit1->text().toStdString();
     dm_.conKespMob.setSslMode(db::SslMode::Require);
     dsKespMobil.param("pNumeFirma").setString(Edit1->text().toStdString());

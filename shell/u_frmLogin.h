@@ -33,7 +33,8 @@ public:
 
     // Runs each time the dialog is shown: the company and user name come back from the file.
     void FormShow();
-    // One login attempt; a refusal is thrown with its message and the dialog stays open.
+    // One login attempt; a refusal is thrown with its message and the dialog stays open. The
+    // remembered login is written first; a failure to write it is shown and the attempt goes on.
     void Button1Click();
 
     // Where the remembered login is kept.
@@ -41,6 +42,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void attempt();

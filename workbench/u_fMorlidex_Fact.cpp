@@ -73,6 +73,12 @@ QString text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
+// The list no longer holds the document a handler was started on.
+class DocumentGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The current document as the upload and validation read it.
 struct CurrentDocument {
     Date dataDoc;
@@ -353,7 +359,9 @@ void TfMorlidex_Fact::cxGrid1DBTableView1Btn1PropertiesButtonClick(int)
 {
     requireDocuments();
     TfProcAnaf &anaf = procAnaf();
-    dsDoc.refresh();
+    // Every step acts on the pressed document: after each refresh it is found again by its key.
+    const PressedDocument pressed = PressedDocument::of(dsDoc);
+    refreshOn(pressed);
     clearLog();
     const std::string urlMod = environmentSegment();
 
@@ -366,12 +374,14 @@ void TfMorlidex_Fact::cxGrid1DBTableView1Btn1PropertiesButtonClick(int)
         try {
             anaf.GetStare_eFactApi(urlMod, doc.dataDoc, doc.tipDoc, doc.nrDoc, statusCode, statusText, content);
             if (statusCode == 200) {
-                dsDoc.refresh();
+                refreshOn(pressed);
                 log("Verifficare stare - nrFact=" + currentNumber() + ", stare actualizata. ");
             } else {
                 log("Verifficare stare - nrFact=" + currentNumber() + ", err. http, StatusCode=" +
                     QString::number(statusCode) + ". Content=" + text(content));
             }
+        } catch (const DocumentGone &) {
+            throw;
         } catch (const std::exception &failure) {
             log("Verifficare stare - nrFact=" + currentNumber() + ", err=" + QString::fromUtf8(failure.what()));
         }
@@ -423,9 +433,29 @@ void TfMorlidex_Fact::cxGrid1DBTableView1Btn1PropertiesButtonClick(int)
             }
         }
     }
-    dsDoc.refresh();
+    try {
+        refreshOn(pressed);
+    } catch (const DocumentGone &) {
+        if (!recordFailure)
+            throw;
+    }
     if (recordFailure)
         std::rethrow_exception(recordFailure);
+}
+
+TfMorlidex_Fact::PressedDocument TfMorlidex_Fact::PressedDocument::of(const db::Query &docs)
+{
+    return {docs.value("data_doc"), docs.value("tip_doc"), docs.value("nr_doc")};
+}
+
+void TfMorlidex_Fact::refreshOn(const PressedDocument &pressed)
+{
+    // A refresh that no longer finds the document leaves the list on another one: stop before
+    // anything is done to that one.
+    dsDoc.refresh();
+    if (!dsDoc.locate({{"data_doc", pressed.dataDoc}, {"tip_doc", pressed.tipDoc}, {"nr_doc", pressed.nrDoc}}))
+        throw DocumentGone("Factura nrFact=" + pressed.nrDoc.toString() +
+                           " nu mai este in lista; nu se mai face nimic pentru ea.");
 }
 
 // Filled by the state polling, the SPV download and the viewers.

@@ -120,7 +120,9 @@ public:
     // "Trimite eFact": uploads the current document. Brings a stale upload state up to date, refuses
     // a document that has an upload index unless its state is exactly "nok", validates, asks before
     // sending an XML found not valid, uploads, records a failed upload call in "prod", and
-    // refreshes the list. The column has one button: AButtonIndex is not consulted.
+    // refreshes the list. Each refresh finds the pressed document again by its key; when the list
+    // no longer holds it, the run stops with a message that says so. The column has one button:
+    // AButtonIndex is not consulted.
     void cxGrid1DBTableView1Btn1PropertiesButtonClick(int AButtonIndex);
     void ButtonPreluareStariClick();
     void ButtonPreluareMsjSpvClick();
@@ -144,6 +146,15 @@ public:
     std::string environmentSegment() const;
 
 private:
+    // The key of the document a handler was started on, as it stood in dsDoc.
+    struct PressedDocument {
+        tarvokin::db::Value dataDoc, tipDoc, nrDoc;
+        static PressedDocument of(const tarvokin::db::Query &docs);
+    };
+    // Refreshes dsDoc and makes the pressed document current again; throws, naming it, when the
+    // list no longer holds it.
+    void refreshOn(const PressedDocument &pressed);
+
     void setUpDocumentGrid();
     void setUpMessageGrid();
     void connectHandlers();

@@ -24,8 +24,21 @@ std::filesystem::path commonAppDataFolder(const FolderSettings &settings)
 {
     std::filesystem::path folder = settings.common.empty() ? std::filesystem::path("/var/tmp/tarvokin")
                                                            : std::filesystem::path(settings.common);
-    std::filesystem::create_directories(folder);
+    ensureFolder(folder);
     return folder;
+}
+
+void ensureFolder(const std::filesystem::path &folder)
+{
+    if (folder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // create_directories reports no error for an existing file of that name on some libraries.
+    if (!error && !std::filesystem::is_directory(folder, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        throw FolderError("Cannot create folder " + folder.string() + ": " + error.message());
 }
 
 } // namespace tarvokin::os

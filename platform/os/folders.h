@@ -2,6 +2,7 @@
 // The two application-data folders the program writes to.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/os/config.h"
@@ -21,7 +22,17 @@ FolderSettings folderSettingsFrom(const Config &config);
 std::filesystem::path roamingAppDataFolder(const FolderSettings &settings);
 
 // The machine-wide application-data folder: the override, else /var/tmp/tarvokin. Created when
-// missing; throws std::filesystem::filesystem_error when it cannot be.
+// missing; throws FolderError when it cannot be.
 std::filesystem::path commonAppDataFolder(const FolderSettings &settings);
+
+// A folder that cannot be created, or a path that is not a folder.
+class FolderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Creates the folder and its missing parents; nothing for an empty path or a folder that exists.
+// Throws FolderError naming the folder and the system's reason ("Cannot create folder ...").
+void ensureFolder(const std::filesystem::path &folder);
 
 } // namespace tarvokin::os

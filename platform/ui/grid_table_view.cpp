@@ -93,6 +93,25 @@ GridTableView::~GridTableView()
 {
     // The models stop following the query before the widgets go.
     queryModel_->setQuery(nullptr);
+    // The parts read this grid (its style sheet, columns and models) whenever they are hidden,
+    // laid out or told of a model change. QWidget's own destructor would hide and delete them
+    // after this class's members are gone, so they go here, while the grid is whole: the widgets
+    // first, then the models they show.
+    disconnect(groupingModel_, nullptr, this, nullptr);
+    delete table_; // with the header, the row indicator and the filter editors
+    table_ = nullptr;
+    header_ = nullptr;
+    indicator_ = nullptr;
+    delete navigator_;
+    navigator_ = nullptr;
+    delete groupByBox_;
+    groupByBox_ = nullptr;
+    delete groupingModel_;
+    groupingModel_ = nullptr;
+    delete filterModel_;
+    filterModel_ = nullptr;
+    delete queryModel_;
+    queryModel_ = nullptr;
 }
 
 GridColumn *GridTableView::addColumn(const QString &name, const QString &field, const QString &caption, int width)
@@ -282,7 +301,17 @@ void GridTableView::applyFilter(int column, const QString &text)
     syncing_ = true;
     filterModel_->setColumnFilter(column, text);
     syncing_ = false;
-    showQueryRow(query() ? query()->currentRow() : -1);
+    // The operator narrowed the rows: a current row the filter now hides gives way to the first
+    // row shown, as a click there would. This is the only move the grid makes without a click.
+    db::Query *q = query();
+    if (q && q->isOpen() && q->currentRow() >= 0 &&
+        !filterModel_->mapFromSource(queryModel_->index(q->currentRow(), 0)).isValid()) {
+        if (const std::vector<int> order = walkOrder(); !order.empty()) {
+            q->moveTo(order.front()); // its move focuses the row
+            return;
+        }
+    }
+    showQueryRow(q ? q->currentRow() : -1);
 }
 
 void GridTableView::onHeaderClicked(int section)
@@ -415,11 +444,8 @@ void GridTableView::showQueryRow(int row)
         }
     }
     if (!target.isValid()) {
-        const std::vector<int> order = walkOrder();
-        if (!order.empty() && order.front() != row) {
-            query()->moveTo(order.front()); // its move brings us back here
-            return;
-        }
+        // The grid does not show the query's row (the filter hides it, or there is none): it
+        // focuses nothing and leaves the query on that row.
         syncing_ = true;
         table_->selectionModel()->clear();
         syncing_ = false;

@@ -4,9 +4,11 @@
 // navigator, painted with a grid style sheet.
 //
 // The focused row and the query's current row follow each other: focusing a row moves the
-// query, and moving, re-running or refreshing the query focuses its current row. The grid always
-// focuses a row that it shows: when the query's current row does not pass the filter, the grid
-// makes the first row it shows current.
+// query, and moving, re-running or refreshing the query focuses its current row. The grid moves
+// the query only for the operator: a focused row, a pressed button, the row walk, and a filter
+// condition typed that hides the current row (the first row shown becomes current). When a
+// refresh or a re-run leaves the current row hidden by the filter, the query stays on it and the
+// grid focuses no row.
 
 #include "platform/db/query.h"
 #include "platform/ui/grid_style_sheet.h"
@@ -70,6 +72,7 @@ public:
 
     // The filter row: the rows narrow at once to those whose text in the column contains `text`,
     // ignoring case; an empty text drops the column's condition. Sets the column's editor too.
+    // A current row that the new condition hides gives way to the first row shown.
     void setFilterText(GridColumn *column, const QString &text);
     QString filterText(GridColumn *column) const;
     // The column's editor in the filter row; nullptr when the column cannot be filtered.
@@ -125,7 +128,7 @@ private:
     void applyFilter(int column, const QString &text);
     void onHeaderClicked(int section);
     void onViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
-    // Focuses the query's row; when the grid does not show it, makes the first shown row current.
+    // Focuses the query's row; when the grid does not show it, focuses none.
     void showQueryRow(int row);
     void moveToQueryRow(int row);
     // Query rows in the walk's order.

@@ -10,7 +10,7 @@ namespace {
 
 const std::filesystem::path kSamples = TARVOKIN_UBL_SAMPLES_DIR;
 
-// What the reader must find in each shared sample. NULL amounts are written as "".
+// What the reader must find in each public sample. NULL amounts are written as "".
 struct Expected {
     const char *file, *date, *kind, *number, *typeCode, *seller, *buyer, *withVat, *rounding, *vat, *vatRon;
 };
@@ -51,7 +51,7 @@ protected:
     Db db;
 };
 
-TEST_F(Reader, shared_samples_give_their_number_date_parties_and_amounts)
+TEST_F(Reader, public_samples_give_their_number_date_parties_and_amounts)
 {
     for (const Expected &c : kSampleCases) {
         SCOPED_TRACE(c.file);

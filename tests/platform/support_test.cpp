@@ -98,11 +98,23 @@ TEST(Folders, roaming_folder_falls_back_from_override_to_xdg_to_home_to_nothing)
     EXPECT_TRUE(os::roamingAppDataFolder({}).empty());
 }
 
-TEST(Folders, common_folder_is_created_when_missing)
+TEST(Folders, folders_are_created_when_missing_and_a_file_in_the_way_is_named)
 {
     auto base = std::filesystem::temp_directory_path() / ("tvk-common-" + std::to_string(getpid()));
     std::filesystem::remove_all(base);
     auto folder = os::commonAppDataFolder({"", (base / "a" / "b").string()});
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    // A file where the folder or one of its parents should be: an error naming the folder.
+    std::ofstream(base / "file") << "x";
+    for (const auto &blocked : {base / "file", base / "file" / "below"}) {
+        SCOPED_TRACE(blocked.string());
+        try {
+            os::ensureFolder(blocked);
+            ADD_FAILURE() << "no error";
+        } catch (const os::FolderError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot create folder " + blocked.string() + ": ", 0), 0u) << e.what();
+        }
+    }
     std::filesystem::remove_all(base);
 }

@@ -94,13 +94,14 @@ protected:
         insert.execute();
     }
 
-    void startProgram()
+    // The program with the test's own folders; `roaming` replaces folder/roaming when given.
+    void startProgram(const std::filesystem::path &roaming = {})
     {
         program.reset();
         auto config = tarvokin::os::Config::parse(
             "[database]\npassword = " + pgEnv("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
-            "directory_port = " + pgEnv("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
-            "\ncommon = " + (folder / "common").string() + "\n");
+            "directory_port = " + pgEnv("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " +
+            (roaming.empty() ? folder / "roaming" : roaming).string() + "\ncommon = " + (folder / "common").string() + "\n");
         program = std::make_unique<Program>(config);
     }
 

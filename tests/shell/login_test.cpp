@@ -184,6 +184,47 @@ TEST_F(LoginFixture, an_unreadable_remembered_login_is_reported_and_does_not_sto
     EXPECT_EQ(RememberedLogin::load(frmLogin->rememberedLoginPath()).username.toStdString(), "ion");
 }
 
+TEST_F(LoginFixture, a_missing_roaming_folder_is_created_by_the_first_login)
+{
+    // A fresh account: neither the folder nor its parents exist yet.
+    const auto roaming = folder / "fresh-home" / ".local" / "share";
+    startProgram(roaming);
+    pressLogin([&] {
+        type(hashed, "ana", "demo");
+        frmLogin->Button1->click();
+    });
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(fMenuMorlidex->PanelMenu->isVisibleTo(fMenuMorlidex));
+    const RememberedLogin stored = RememberedLogin::load(roaming / "KespTobrel.json");
+    EXPECT_EQ(stored.company.toStdString(), hashed);
+    EXPECT_EQ(stored.username.toStdString(), "ana");
+}
+
+TEST_F(LoginFixture, a_remembered_login_that_cannot_be_written_is_reported_and_the_login_goes_on)
+{
+    // A file stands where the roaming folder should be: neither the folder nor the file can be made.
+    const auto roaming = folder / "occupied";
+    std::ofstream(roaming) << "not a folder";
+    startProgram(roaming);
+    pressLogin([&] {
+        type(hashed, "ana", "demo");
+        frmLogin->Button1->click();
+    });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("Cannot write " + QString::fromStdString((roaming / "KespTobrel.json").string())))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("the login goes on")) << errors[0].toStdString();
+    EXPECT_TRUE(fMenuMorlidex->PanelMenu->isVisibleTo(fMenuMorlidex));
+    EXPECT_EQ(dmCon->glUser, "ana");
+    EXPECT_EQ(fileText(roaming), "not a folder");
+
+    // A refused attempt reports the file as well, then refuses as ever.
+    errors.clear();
+    startProgram(roaming);
+    EXPECT_EQ(attempt(hashed, "ana", "wrong"), "User, Password eronate");
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(LoginFixture, a_closed_dialog_leaves_the_main_form_as_it_was)
 {
     fMenuMorlidex->show();

@@ -212,6 +212,51 @@ TEST_F(UploadFixture, the_resend_rule_over_the_stored_and_the_refreshed_state)
     }
 }
 
+// The pressed document leaves the filtered rows when the state query stores "ok": the handler goes
+// on with it, not with the row the grid still shows.
+TEST_F(UploadFixture, a_pressed_document_hidden_by_the_filter_after_the_refresh_is_the_one_refused)
+{
+    inCompany("DELETE FROM anaf_e_fact WHERE nr_doc IN ('AF001004', 'AF001005')");
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, index_incarcare, stare) SELECT data_doc, tip_doc,"
+              " nr_doc, CASE nr_doc WHEN 'AF001004' THEN '5001' ELSE '5002' END,"
+              " CASE nr_doc WHEN 'AF001004' THEN 'in prelucrare' ELSE 'nok' END"
+              " FROM doc WHERE nr_doc IN ('AF001004', 'AF001005')");
+    searchAll();
+    docs()->setFilterText(form->cxGrid1DBTableView1stare, "n");
+    ASSERT_GE(rowOf("AF001005"), 0);
+    box.script().enqueue(Role::Api, "GET", statePath, Answer::xml(200, stateXml("ok")));
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5009")));
+    press("AF001004");
+
+    EXPECT_EQ(paths(), std::vector<std::string>{statePath});
+    EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString(resendRefusal)});
+    EXPECT_EQ(logLines(), QStringList{"Verifficare stare - nrFact=AF001004, stare actualizata. "});
+    EXPECT_EQ(stored("AF001004"), (std::vector<std::optional<std::string>>{std::nullopt, "5001", std::nullopt, "ok"}));
+    EXPECT_EQ(stored("AF001005"), (std::vector<std::optional<std::string>>{std::nullopt, "5002", std::nullopt, "nok"}));
+    // The list stays on the pressed document, which the grid no longer shows.
+    EXPECT_EQ(currentDoc(), "AF001004");
+    EXPECT_EQ(rowOf("AF001004"), -1);
+    EXPECT_FALSE(docs()->table()->currentIndex().isValid());
+}
+
+TEST_F(UploadFixture, a_document_gone_from_the_list_before_the_refresh_is_named_and_nothing_is_done)
+{
+    searchAll();
+    form->log("earlier");
+    // Deleted by someone else after the list was read: the refresh no longer finds it.
+    inCompany("DELETE FROM doc WHERE nr_doc = 'AF001004'");
+    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5005")));
+    press("AF001004");
+
+    EXPECT_EQ(errors, std::vector<QString>{"Factura nrFact=AF001004 nu mai este in lista; nu se mai face nimic pentru ea."});
+    EXPECT_TRUE(paths().empty());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(logLines(), QStringList{"earlier"});
+    EXPECT_EQ(rowOf("AF001004"), -1);
+}
+
 TEST_F(UploadFixture, an_xml_found_not_valid_is_sent_only_when_the_operator_says_yes)
 {
     searchAll();

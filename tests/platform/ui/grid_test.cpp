@@ -248,6 +248,32 @@ TEST_F(GridTest, typing_in_the_filter_row_narrows_the_rows_at_each_key_ignoring_
     EXPECT_EQ(grid->filteredRecordCount(), 12);
 }
 
+TEST_F(GridTest, a_refresh_that_hides_the_current_row_behind_the_filter_leaves_the_query_on_it)
+{
+    query->open();
+    grid->setFilterText(name, "agro");
+    query->moveTo(2); // k03, AGROMEC SA
+    EXPECT_EQ(focusedKey(), "k03");
+
+    exec("UPDATE t SET name = 'Mecanica' WHERE k = 'k03'");
+    query->refresh();
+    EXPECT_EQ(shownKeys(), (std::vector<std::string>{"k01", "k06"}));
+    EXPECT_EQ(currentKey(), "k03");
+    EXPECT_FALSE(grid->table()->currentIndex().isValid());
+    EXPECT_EQ(grid->focusedRecordIndex(), -1);
+    EXPECT_EQ(grid->navigator()->infoText(), "Record 0 of 2");
+
+    // The same after a re-run by close and open; then a click on a shown row moves the query.
+    query->close();
+    query->open();
+    query->moveTo(2);
+    EXPECT_EQ(currentKey(), "k03");
+    EXPECT_FALSE(grid->table()->currentIndex().isValid());
+    grid->table()->setCurrentIndex(grid->table()->model()->index(viewRowOf("k06"), name->index()));
+    EXPECT_EQ(currentKey(), "k06");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(GridTest, a_click_on_a_caption_sorts_by_the_typed_value_and_a_second_click_reverses)
 {
     query->open();
