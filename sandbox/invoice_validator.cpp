@@ -19,6 +19,9 @@ constexpr std::array<std::string_view, 42> counties = {
     "RO-HR", "RO-IF", "RO-IL", "RO-IS", "RO-MH", "RO-MM", "RO-MS", "RO-NT", "RO-OT", "RO-PH", "RO-SB",
     "RO-SJ", "RO-SM", "RO-SV", "RO-TL", "RO-TM", "RO-TR", "RO-VL", "RO-VN", "RO-VS"};
 
+// Between the Romanian and the English text of a CIUS-RO rule, as the national rules write it.
+constexpr const char *english = "\n\t\t\t\t\t\t\t#";
+
 class Findings {
 public:
     void rule(const std::string &id, const std::string &text)
@@ -97,15 +100,27 @@ private:
     void header()
     {
         if (invoice_.customizationId != InvoiceValidator::cius)
-            findings_.rule("BR-RO-001", std::string("Identificatorul specificatiei (BT-24) trebuie sa "
-                                                    "aiba valoarea ") +
-                                            InvoiceValidator::cius);
+            findings_.rule("BR-RO-001",
+                           "Identificatorul specificatie (BT-24) trebuie sa corespunda sintactic cu "
+                           "valoarea precizata in Specificatii tehnice și de utilizare a "
+                           "elementelor de baza ale facturii electronice - RO_CIUS - și a "
+                           "regulilor operationale specifice aplicabile la nivel national." +
+                               std::string(english) +
+                               "The specification identifier (BT-24) must syntactically correspond "
+                               "to the value specified in the Technical and Usage Specifications of "
+                               "the basic elements of the electronic invoice - RO_CIUS - and the "
+                               "specific operational rules applicable at national level(" +
+                               InvoiceValidator::cius + ").");
         if (blank(invoice_.id))
             findings_.rule("BR-02", "O factura trebuie sa aiba un numar (BT-1)");
         else if (std::none_of(invoice_.id.begin(), invoice_.id.end(),
                               [](unsigned char c) { return std::isdigit(c) != 0; }))
             findings_.rule("BR-RO-010",
-                           "Numarul facturii (BT-1) trebuie sa contina cel putin un caracter numeric");
+                           "Numarul facturii (BT-1) trebuie sa includa cel putin un caracter "
+                           "numeric (0—9).\t\t" +
+                               std::string(english) +
+                               "Invoice number (BT-1) must include at least one numeric character "
+                               "(0-9).");
         if (invoice_.issueDate.size() != 10 || invoice_.issueDate[4] != '-' ||
             invoice_.issueDate[7] != '-')
             findings_.rule("BR-03", "O factura trebuie sa aiba data emiterii (BT-2) in forma AAAA-LL-ZZ");
@@ -118,10 +133,15 @@ private:
                                : std::find(invoiceCodes.begin(), invoiceCodes.end(),
                                            invoice_.typeCode) != invoiceCodes.end();
             if (!allowed)
-                findings_.rule("BR-RO-020",
-                               "Codul tipului facturii (BT-3) trebuie sa fie 380, 384, 389 sau 751 "
-                               "pentru o factura si 381 pentru o nota de creditare; valoarea " +
-                                   invoice_.typeCode + " nu este permisa");
+                findings_.rule(
+                    "BR-RO-020",
+                    "Codul tipului facturii (BT-3) trebuie sa fie unul dintre urmatoarele coduri din "
+                    "lista de coduri UNTDID 1001: 380 (Factura), 389 (Autofactura), 384 (Factura "
+                    "corectata), 381 (Nota de creditare), 751 (Factura — informatii în scopuri "
+                    "contabile).\n\t\t\t#The invoice type code (BT-3) must be one of the following "
+                    "codes in the UNTDID 1001 code list: 380 (Invoice), 389 (Self-invoice), 384 "
+                    "(Corrected invoice), 381 (Credit note), 751 (Invoice - information for "
+                    "accounting purposes).");
         }
         if (blank(invoice_.currency))
             findings_.rule("BR-05", "O factura trebuie sa aiba codul monedei (BT-5)");
@@ -134,35 +154,63 @@ private:
             findings_.rule(seller ? "BR-06" : "BR-07",
                            std::string("Numele ") + who + (seller ? " (BT-27)" : " (BT-44)") +
                                " trebuie furnizat");
+        // CIUS-RO writes the rule family in the message: seller and buyer share one (BR-RO-081
+        // and BR-RO-082 both report [BR-RO-080], and so on).
+        const std::string country = seller ? "Vanzatorului (BT-40)" : "Cumparatorului (BT-55)";
+        const std::string subdivision = seller ? "Vanzatorului (BT-39)" : "Cumparatorului (BT-54)";
+        const std::string englishWho = seller ? "Seller" : "Buyer";
+        const std::string englishCountry = seller ? "(BT-40)" : "(BT-55)";
+        const std::string englishSubdivision = seller ? "(BT-39)" : "(BT-54)";
         if (blank(party.street))
-            findings_.rule(seller ? "BR-RO-080" : "BR-RO-082",
-                           "Strada din adresa " + who + (seller ? " (BT-35)" : " (BT-50)") +
-                               " trebuie furnizata");
+            findings_.rule("BR-RO-080",
+                           seller ? "Adresa Vanzatorului - Linia 1 (BT-35) trebuie furnizata." +
+                                        std::string(english) +
+                                        "Seller address line 1(BT-35) must be provided."
+                                  : "Adresa Cumparatorului - Linia 1 (BT-50) trebuie furnizata." +
+                                        std::string(english) +
+                                        "Buyer address line 1(BT-50) must be provided.");
         if (blank(party.city))
-            findings_.rule(seller ? "BR-RO-081" : "BR-RO-083",
-                           "Localitatea " + who + (seller ? " (BT-37)" : " (BT-52)") +
-                               " trebuie furnizata");
+            // The English of the buyer's rule names BT-37, as ANAF's does.
+            findings_.rule("BR-RO-090",
+                           seller ? "Localitatea Vanzatorului (BT-37) trebuie furnizata." +
+                                        std::string(english) + "Seller city(BT-37) must be provided."
+                                  : "Localitatea Cumparatorului (BT-52) trebuie furnizata." +
+                                        std::string(english) + "Buyer city(BT-37) must be provided.");
         if (blank(party.country))
             findings_.rule(seller ? "BR-09" : "BR-11",
                            "Codul tarii " + who + (seller ? " (BT-40)" : " (BT-55)") +
                                " trebuie furnizat");
         if (party.country == "RO") {
             if (!InvoiceValidator::isRomanianCounty(party.county))
-                findings_.rule(seller ? "BR-RO-100" : "BR-RO-110",
-                               "Daca codul tarii " + who +
-                                   (seller ? " (BT-40)" : " (BT-55)") +
-                                   " este RO, atunci subdiviziunea tarii" +
-                                   (seller ? " (BT-39)" : " (BT-54)") +
-                                   " trebuie codificata ISO 3166-2:RO (RO-AB ... RO-VS); valoarea '" +
-                                   party.county + "' nu este permisa");
+                findings_.rule(
+                    "BR-RO-110",
+                    "Daca Codul tarii " + country + " este RO, atunci Subdiviziunea tarii " +
+                        subdivision +
+                        " trebuie sa fie codificata folosind lista de coduri ISO 3166-2:RO (ex. "
+                        "\"RO-B\" pentru Municipiul Bucuresti, \"RO-AB\" pentru judetul "
+                        "Alba...).\n\t\t\t\t#If the " +
+                        englishWho + "'s country Code " + englishCountry + " is RO, then the " +
+                        englishWho + "'s country subdivision " + englishSubdivision +
+                        " must be coded using the ISO 3166-2: RO code list (ex. \"RO-B\" for "
+                        "Bucharest, \"RO-AB\" for Alba County...).");
             else if (party.county == "RO-B") {
                 static const std::array<std::string_view, 6> sectors = {
                     "SECTOR1", "SECTOR2", "SECTOR3", "SECTOR4", "SECTOR5", "SECTOR6"};
                 if (std::find(sectors.begin(), sectors.end(), party.city) == sectors.end())
-                    findings_.rule(seller ? "BR-RO-101" : "BR-RO-111",
-                                   "Daca subdiviziunea tarii " + who +
-                                       " este RO-B, atunci localitatea trebuie sa fie SECTOR1 ... "
-                                       "SECTOR6; valoarea '" + party.city + "' nu este permisa");
+                    findings_.rule(
+                        "BR-RO-100",
+                        "Daca Codul tarii " + country + " este RO si Subdiviziunea tarii " +
+                            subdivision +
+                            " este RO-B (corespunzator Municipiului Bucuresti), atunci Localitatea " +
+                            (seller ? "Vanzatorului (BT-37)" : "Cumparatorului (BT-52)") +
+                            " trebuie sa fie codificata folosind lista de coduri SECTOR-RO.\n\t\t"
+                            "\t\t#If the " +
+                            englishWho + "'s country Code " + englishCountry + " is RO and the " +
+                            englishWho + "'s country subdivision " + englishSubdivision +
+                            " is RO-B (corresponding to Bucharest Municipality), then the " +
+                            englishWho + " city " + (seller ? "(BT-37)" : "(BT-52)") +
+                            " must be coded using the code list SECTOR-RO(SECTOR1, SECTOR2, "
+                            "SECTOR3, SECTOR4, SECTOR5, SECTOR6).");
             }
         }
         if (seller) {
@@ -173,8 +221,12 @@ private:
                                "identificator (BT-29)");
         } else if (blank(party.vatId) && blank(party.legalId)) {
             findings_.rule("BR-RO-120",
-                           "Cumparatorul trebuie sa aiba identificatorul de TVA (BT-48) sau "
-                           "identificatorul de inregistrare legala (BT-47)");
+                           "Identificatorul de înregistrare legala a Cumparatorului (BT-47) "
+                           "si/sau Identificatorul de TVA al Cumparatorului (BT-48) trebuie sa fie "
+                           "înscris." +
+                               std::string(english) +
+                               "The Buyer legal registration identifier (BT-47) and/or the Buyer "
+                               "VAT identifier (BT-48) shall be present.");
         }
     }
 
