@@ -91,10 +91,15 @@ TEST_F(Validation, each_broken_rule_is_reported_with_its_identifier)
 }
 
 // CIUS-RO rules are reported under their family, in Romanian and then in English after "#",
-// seller and buyer alike.
-TEST_F(Validation, national_rules_carry_anafs_text_in_both_languages)
+// seller and buyer alike; EN 16931 rules with the European text.
+TEST_F(Validation, rules_carry_anafs_texts)
 {
     const std::string invoice = fixture("invoice.xml");
+    auto total = validate(mutate(invoice, {"", "<cbc:TaxInclusiveAmount currencyID=\"RON\">630.45",
+                                           "<cbc:TaxInclusiveAmount currencyID=\"RON\">630.00"}));
+    EXPECT_EQ(total["Messages"][0]["message"],
+              "E: validari globale SCHEMATRON eroare: [BR-CO-15]-Invoice total amount with VAT (BT-112) = "
+              "Invoice total amount without VAT (BT-109) + Invoice total VAT amount (BT-110).");
     auto noStreets = validate(mutate(mutate(invoice, {"", "<cbc:StreetName>Str. Lunga nr. 7</cbc:StreetName>", ""}),
                                      {"", "<cbc:StreetName>Str. Fabricii nr. 46</cbc:StreetName>", ""}));
     std::vector<std::string> messages;
