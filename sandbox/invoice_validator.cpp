@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <string_view>
 
 #include "sandbox/invoice_format_error.h"
 
@@ -19,12 +21,79 @@ constexpr std::array<std::string_view, 42> counties = {
     "RO-HR", "RO-IF", "RO-IL", "RO-IS", "RO-MH", "RO-MM", "RO-MS", "RO-NT", "RO-OT", "RO-PH", "RO-SB",
     "RO-SJ", "RO-SM", "RO-SV", "RO-TL", "RO-TM", "RO-TR", "RO-VL", "RO-VN", "RO-VS"};
 
+// The EN 16931 rules' own texts, as the European schematron (and so ANAF) reports them.
+const std::map<std::string_view, std::string_view> standardRules = {
+    {"BR-02", "An Invoice shall have an Invoice number (BT-1)."},
+    {"BR-03", "An Invoice shall have an Invoice issue date (BT-2)."},
+    {"BR-04", "An Invoice shall have an Invoice type code (BT-3)."},
+    {"BR-05", "An Invoice shall have an Invoice currency code (BT-5)."},
+    {"BR-06", "An Invoice shall contain the Seller name (BT-27)."},
+    {"BR-07", "An Invoice shall contain the Buyer name (BT-44)."},
+    {"BR-09", "The Seller postal address (BG-5) shall contain a Seller country code (BT-40)."},
+    {"BR-11", "The Buyer postal address shall contain a Buyer country code (BT-55)."},
+    {"BR-12", "An Invoice shall have the Sum of Invoice line net amount (BT-106)."},
+    {"BR-13", "An Invoice shall have the Invoice total amount without VAT (BT-109)."},
+    {"BR-14", "An Invoice shall have the Invoice total amount with VAT (BT-112)."},
+    {"BR-15", "An Invoice shall have the Amount due for payment (BT-115)."},
+    {"BR-16", "An Invoice shall have at least one Invoice line (BG-25)"},
+    {"BR-24", "Each Invoice line (BG-25) shall have an Invoice line net amount (BT-131)."},
+    {"BR-25", "Each Invoice line (BG-25) shall contain the Item name (BT-153)."},
+    {"BR-45", "Each VAT breakdown (BG-23) shall have a VAT category taxable amount (BT-116)."},
+    {"BR-46", "Each VAT breakdown (BG-23) shall have a VAT category tax amount (BT-117)."},
+    {"BR-CO-10", "Sum of Invoice line net amount (BT-106) = Σ Invoice line net amount (BT-131)."},
+    {"BR-CO-11", "Sum of allowances on document level (BT-107) = Σ Document level allowance "
+                 "amount (BT-92)."},
+    {"BR-CO-12", "Sum of charges on document level (BT-108) = Σ Document level charge amount "
+                 "(BT-99)."},
+    {"BR-CO-13", "Invoice total amount without VAT (BT-109) = Σ Invoice line net amount "
+                 "(BT-131) - Sum of allowances on document level (BT-107) + Sum of charges on "
+                 "document level (BT-108)."},
+    {"BR-CO-14", "Invoice total VAT amount (BT-110) = Σ VAT category tax amount (BT-117)."},
+    {"BR-CO-15", "Invoice total amount with VAT (BT-112) = Invoice total amount without VAT "
+                 "(BT-109) + Invoice total VAT amount (BT-110)."},
+    {"BR-CO-16", "Amount due for payment (BT-115) = Invoice total amount with VAT (BT-112) -Paid "
+                 "amount (BT-113) +Rounding amount (BT-114)."},
+    {"BR-CO-17", "VAT category tax amount (BT-117) = VAT category taxable amount (BT-116) x (VAT "
+                 "category rate (BT-119) / 100), rounded to two decimals."},
+    {"BR-CO-18", "An Invoice shall at least have one VAT breakdown group (BG-23)."},
+    {"BR-CO-26", "In order for the buyer to automatically identify a supplier, the Seller "
+                 "identifier (BT-29), the Seller legal registration identifier (BT-30) and/or the "
+                 "Seller VAT identifier (BT-31) shall be present."},
+    {"BR-DEC-09", "The allowed maximum number of decimals for the Sum of Invoice line net amount "
+                  "(BT-106) is 2."},
+    {"BR-DEC-10", "The allowed maximum number of decimals for the Sum of allowanced on document "
+                  "level (BT-107) is 2."},
+    {"BR-DEC-11", "The allowed maximum number of decimals for the Sum of charges on document level "
+                  "(BT-108) is 2."},
+    {"BR-DEC-12", "The allowed maximum number of decimals for the Invoice total amount without VAT "
+                  "(BT-109) is 2."},
+    {"BR-DEC-13", "The allowed maximum number of decimals for the Invoice total VAT amount (BT-110) "
+                  "is 2."},
+    {"BR-DEC-14", "The allowed maximum number of decimals for the Invoice total amount with VAT "
+                  "(BT-112) is 2."},
+    {"BR-DEC-16", "The allowed maximum number of decimals for the Paid amount (BT-113) is 2."},
+    {"BR-DEC-17", "The allowed maximum number of decimals for the Rounding amount (BT-114) is 2."},
+    {"BR-DEC-18", "The allowed maximum number of decimals for the Amount due for payment (BT-115) "
+                  "is 2."},
+    {"BR-DEC-19", "The allowed maximum number of decimals for the VAT category taxable amount "
+                  "(BT-116) is 2."},
+    {"BR-DEC-20", "The allowed maximum number of decimals for the VAT category tax amount (BT-117) "
+                  "is 2."},
+    {"BR-DEC-23", "The allowed maximum number of decimals for the Invoice line net amount (BT-131) "
+                  "is 2."},
+};
+
+// Between the Romanian and the English text of a CIUS-RO rule, as the national rules write it.
+constexpr const char *english = "\n\t\t\t\t\t\t\t#";
+
 class Findings {
 public:
     void rule(const std::string &id, const std::string &text)
     {
         list.push_back("E: validari globale SCHEMATRON eroare: [" + id + "]-" + text);
     }
+    // A rule of EN 16931, with its own text.
+    void standard(const char *id) { rule(id, std::string(standardRules.at(id))); }
     void schema(const std::string &text)
     {
         list.push_back("E: validari globale SCHEMA eroare: " + text);
@@ -97,20 +166,32 @@ private:
     void header()
     {
         if (invoice_.customizationId != InvoiceValidator::cius)
-            findings_.rule("BR-RO-001", std::string("Identificatorul specificatiei (BT-24) trebuie sa "
-                                                    "aiba valoarea ") +
-                                            InvoiceValidator::cius);
+            findings_.rule("BR-RO-001",
+                           "Identificatorul specificatie (BT-24) trebuie sa corespunda sintactic cu "
+                           "valoarea precizata in Specificatii tehnice și de utilizare a "
+                           "elementelor de baza ale facturii electronice - RO_CIUS - și a "
+                           "regulilor operationale specifice aplicabile la nivel national." +
+                               std::string(english) +
+                               "The specification identifier (BT-24) must syntactically correspond "
+                               "to the value specified in the Technical and Usage Specifications of "
+                               "the basic elements of the electronic invoice - RO_CIUS - and the "
+                               "specific operational rules applicable at national level(" +
+                               InvoiceValidator::cius + ").");
         if (blank(invoice_.id))
-            findings_.rule("BR-02", "O factura trebuie sa aiba un numar (BT-1)");
+            findings_.standard("BR-02");
         else if (std::none_of(invoice_.id.begin(), invoice_.id.end(),
                               [](unsigned char c) { return std::isdigit(c) != 0; }))
             findings_.rule("BR-RO-010",
-                           "Numarul facturii (BT-1) trebuie sa contina cel putin un caracter numeric");
+                           "Numarul facturii (BT-1) trebuie sa includa cel putin un caracter "
+                           "numeric (0—9).\t\t" +
+                               std::string(english) +
+                               "Invoice number (BT-1) must include at least one numeric character "
+                               "(0-9).");
         if (invoice_.issueDate.size() != 10 || invoice_.issueDate[4] != '-' ||
             invoice_.issueDate[7] != '-')
-            findings_.rule("BR-03", "O factura trebuie sa aiba data emiterii (BT-2) in forma AAAA-LL-ZZ");
+            findings_.standard("BR-03");
         if (blank(invoice_.typeCode))
-            findings_.rule("BR-04", "O factura trebuie sa aiba un cod de tip (BT-3)");
+            findings_.standard("BR-04");
         else {
             static const std::array<std::string_view, 4> invoiceCodes = {"380", "384", "389", "751"};
             bool allowed = invoice_.isCreditNote()
@@ -118,83 +199,109 @@ private:
                                : std::find(invoiceCodes.begin(), invoiceCodes.end(),
                                            invoice_.typeCode) != invoiceCodes.end();
             if (!allowed)
-                findings_.rule("BR-RO-020",
-                               "Codul tipului facturii (BT-3) trebuie sa fie 380, 384, 389 sau 751 "
-                               "pentru o factura si 381 pentru o nota de creditare; valoarea " +
-                                   invoice_.typeCode + " nu este permisa");
+                findings_.rule(
+                    "BR-RO-020",
+                    "Codul tipului facturii (BT-3) trebuie sa fie unul dintre urmatoarele coduri din "
+                    "lista de coduri UNTDID 1001: 380 (Factura), 389 (Autofactura), 384 (Factura "
+                    "corectata), 381 (Nota de creditare), 751 (Factura — informatii în scopuri "
+                    "contabile).\n\t\t\t#The invoice type code (BT-3) must be one of the following "
+                    "codes in the UNTDID 1001 code list: 380 (Invoice), 389 (Self-invoice), 384 "
+                    "(Corrected invoice), 381 (Credit note), 751 (Invoice - information for "
+                    "accounting purposes).");
         }
         if (blank(invoice_.currency))
-            findings_.rule("BR-05", "O factura trebuie sa aiba codul monedei (BT-5)");
+            findings_.standard("BR-05");
     }
 
     void party(const UblInvoice::Party &party, bool seller)
     {
-        const std::string who = seller ? "vanzatorului" : "cumparatorului";
         if (blank(party.displayName()))
-            findings_.rule(seller ? "BR-06" : "BR-07",
-                           std::string("Numele ") + who + (seller ? " (BT-27)" : " (BT-44)") +
-                               " trebuie furnizat");
+            findings_.standard(seller ? "BR-06" : "BR-07");
+        // CIUS-RO writes the rule family in the message: seller and buyer share one (BR-RO-081
+        // and BR-RO-082 both report [BR-RO-080], and so on).
+        const std::string country = seller ? "Vanzatorului (BT-40)" : "Cumparatorului (BT-55)";
+        const std::string subdivision = seller ? "Vanzatorului (BT-39)" : "Cumparatorului (BT-54)";
+        const std::string englishWho = seller ? "Seller" : "Buyer";
+        const std::string englishCountry = seller ? "(BT-40)" : "(BT-55)";
+        const std::string englishSubdivision = seller ? "(BT-39)" : "(BT-54)";
         if (blank(party.street))
-            findings_.rule(seller ? "BR-RO-080" : "BR-RO-082",
-                           "Strada din adresa " + who + (seller ? " (BT-35)" : " (BT-50)") +
-                               " trebuie furnizata");
+            findings_.rule("BR-RO-080",
+                           seller ? "Adresa Vanzatorului - Linia 1 (BT-35) trebuie furnizata." +
+                                        std::string(english) +
+                                        "Seller address line 1(BT-35) must be provided."
+                                  : "Adresa Cumparatorului - Linia 1 (BT-50) trebuie furnizata." +
+                                        std::string(english) +
+                                        "Buyer address line 1(BT-50) must be provided.");
         if (blank(party.city))
-            findings_.rule(seller ? "BR-RO-081" : "BR-RO-083",
-                           "Localitatea " + who + (seller ? " (BT-37)" : " (BT-52)") +
-                               " trebuie furnizata");
+            // The English of the buyer's rule names BT-37, as ANAF's does.
+            findings_.rule("BR-RO-090",
+                           seller ? "Localitatea Vanzatorului (BT-37) trebuie furnizata." +
+                                        std::string(english) + "Seller city(BT-37) must be provided."
+                                  : "Localitatea Cumparatorului (BT-52) trebuie furnizata." +
+                                        std::string(english) + "Buyer city(BT-37) must be provided.");
         if (blank(party.country))
-            findings_.rule(seller ? "BR-09" : "BR-11",
-                           "Codul tarii " + who + (seller ? " (BT-40)" : " (BT-55)") +
-                               " trebuie furnizat");
+            findings_.standard(seller ? "BR-09" : "BR-11");
         if (party.country == "RO") {
             if (!InvoiceValidator::isRomanianCounty(party.county))
-                findings_.rule(seller ? "BR-RO-100" : "BR-RO-110",
-                               "Daca codul tarii " + who +
-                                   (seller ? " (BT-40)" : " (BT-55)") +
-                                   " este RO, atunci subdiviziunea tarii" +
-                                   (seller ? " (BT-39)" : " (BT-54)") +
-                                   " trebuie codificata ISO 3166-2:RO (RO-AB ... RO-VS); valoarea '" +
-                                   party.county + "' nu este permisa");
+                findings_.rule(
+                    "BR-RO-110",
+                    "Daca Codul tarii " + country + " este RO, atunci Subdiviziunea tarii " +
+                        subdivision +
+                        " trebuie sa fie codificata folosind lista de coduri ISO 3166-2:RO (ex. "
+                        "\"RO-B\" pentru Municipiul Bucuresti, \"RO-AB\" pentru judetul "
+                        "Alba...).\n\t\t\t\t#If the " +
+                        englishWho + "'s country Code " + englishCountry + " is RO, then the " +
+                        englishWho + "'s country subdivision " + englishSubdivision +
+                        " must be coded using the ISO 3166-2: RO code list (ex. \"RO-B\" for "
+                        "Bucharest, \"RO-AB\" for Alba County...).");
             else if (party.county == "RO-B") {
                 static const std::array<std::string_view, 6> sectors = {
                     "SECTOR1", "SECTOR2", "SECTOR3", "SECTOR4", "SECTOR5", "SECTOR6"};
                 if (std::find(sectors.begin(), sectors.end(), party.city) == sectors.end())
-                    findings_.rule(seller ? "BR-RO-101" : "BR-RO-111",
-                                   "Daca subdiviziunea tarii " + who +
-                                       " este RO-B, atunci localitatea trebuie sa fie SECTOR1 ... "
-                                       "SECTOR6; valoarea '" + party.city + "' nu este permisa");
+                    findings_.rule(
+                        "BR-RO-100",
+                        "Daca Codul tarii " + country + " este RO si Subdiviziunea tarii " +
+                            subdivision +
+                            " este RO-B (corespunzator Municipiului Bucuresti), atunci Localitatea " +
+                            (seller ? "Vanzatorului (BT-37)" : "Cumparatorului (BT-52)") +
+                            " trebuie sa fie codificata folosind lista de coduri SECTOR-RO.\n\t\t"
+                            "\t\t#If the " +
+                            englishWho + "'s country Code " + englishCountry + " is RO and the " +
+                            englishWho + "'s country subdivision " + englishSubdivision +
+                            " is RO-B (corresponding to Bucharest Municipality), then the " +
+                            englishWho + " city " + (seller ? "(BT-37)" : "(BT-52)") +
+                            " must be coded using the code list SECTOR-RO(SECTOR1, SECTOR2, "
+                            "SECTOR3, SECTOR4, SECTOR5, SECTOR6).");
             }
         }
         if (seller) {
             if (blank(party.vatId) && blank(party.legalId) && blank(party.partyId))
-                findings_.rule("BR-CO-26",
-                               "Vanzatorul trebuie sa aiba identificatorul de TVA (BT-31), "
-                               "identificatorul de inregistrare legala (BT-30) sau un alt "
-                               "identificator (BT-29)");
+                findings_.standard("BR-CO-26");
         } else if (blank(party.vatId) && blank(party.legalId)) {
             findings_.rule("BR-RO-120",
-                           "Cumparatorul trebuie sa aiba identificatorul de TVA (BT-48) sau "
-                           "identificatorul de inregistrare legala (BT-47)");
+                           "Identificatorul de înregistrare legala a Cumparatorului (BT-47) "
+                           "si/sau Identificatorul de TVA al Cumparatorului (BT-48) trebuie sa fie "
+                           "înscris." +
+                               std::string(english) +
+                               "The Buyer legal registration identifier (BT-47) and/or the Buyer "
+                               "VAT identifier (BT-48) shall be present.");
         }
     }
 
     void lines()
     {
         if (invoice_.lines.empty())
-            findings_.rule("BR-16", "O factura trebuie sa aiba cel putin o linie (BG-25)");
+            findings_.standard("BR-16");
         for (const auto &line : invoice_.lines) {
-            std::string where = " (linia " + line.id + ")";
             if (blank(line.itemName))
-                findings_.rule("BR-25", "Fiecare linie trebuie sa aiba denumirea articolului (BT-153)" +
-                                            where);
+                findings_.standard("BR-25");
             auto value = amount(line.amount);
             if (!value)
-                findings_.rule("BR-24", "Fiecare linie trebuie sa aiba valoarea neta (BT-131)" + where);
+                findings_.standard("BR-24");
             else {
                 lineSum_ += *value;
                 if (decimals(line.amount) > 2)
-                    findings_.rule("BR-DEC-23", "Valoarea neta a liniei (BT-131) poate avea cel mult "
-                                                "doua zecimale" + where);
+                    findings_.standard("BR-DEC-23");
             }
         }
     }
@@ -204,7 +311,7 @@ private:
     {
         if (text.empty()) {
             if (required)
-                findings_.rule(rule, "Totalul " + name + " trebuie furnizat");
+                findings_.standard(rule);
             return std::nullopt;
         }
         auto value = amount(text);
@@ -213,7 +320,7 @@ private:
             return std::nullopt;
         }
         if (decimals(text) > 2)
-            findings_.rule(decimalRule, "Valoarea " + name + " poate avea cel mult doua zecimale");
+            findings_.standard(decimalRule);
         return value;
     }
 
@@ -243,18 +350,14 @@ private:
                 (entry.charge ? charges : allowances) += *value;
 
         if (lineTotal && !invoice_.lines.empty() && !sameMoney(*lineTotal, lineSum_))
-            findings_.rule("BR-CO-10", "Suma valorilor nete ale liniilor (BT-106) trebuie sa fie "
-                                       "egala cu suma valorilor BT-131");
+            findings_.standard("BR-CO-10");
         if ((allowanceTotal || allowances != 0) && !sameMoney(allowanceTotal.value_or(0), allowances))
-            findings_.rule("BR-CO-11", "Suma deducerilor (BT-107) trebuie sa fie egala cu suma "
-                                       "deducerilor la nivel de document (BT-92)");
+            findings_.standard("BR-CO-11");
         if ((chargeTotal || charges != 0) && !sameMoney(chargeTotal.value_or(0), charges))
-            findings_.rule("BR-CO-12", "Suma taxelor suplimentare (BT-108) trebuie sa fie egala cu "
-                                       "suma taxelor la nivel de document (BT-99)");
+            findings_.standard("BR-CO-12");
         if (lineTotal && exclusive &&
             !sameMoney(*exclusive, *lineTotal - allowanceTotal.value_or(0) + chargeTotal.value_or(0)))
-            findings_.rule("BR-CO-13", "Totalul fara TVA (BT-109) trebuie sa fie egal cu BT-106 - "
-                                       "BT-107 + BT-108");
+            findings_.standard("BR-CO-13");
 
         double subtotalVat = 0;
         for (const auto &subtotal : invoice_.taxSubtotals) {
@@ -262,35 +365,26 @@ private:
             auto tax = amount(subtotal.taxAmount);
             auto percent = amount(subtotal.percent);
             if (!taxable || !tax) {
-                findings_.rule("BR-45", "Fiecare defalcare a TVA (BG-23) trebuie sa aiba baza "
-                                        "impozabila (BT-116) si valoarea TVA (BT-117)");
+                findings_.standard(taxable ? "BR-46" : "BR-45");
                 continue;
             }
             if (decimals(subtotal.taxableAmount) > 2)
-                findings_.rule("BR-DEC-19", "Baza impozabila (BT-116) poate avea cel mult doua "
-                                            "zecimale");
+                findings_.standard("BR-DEC-19");
             if (decimals(subtotal.taxAmount) > 2)
-                findings_.rule("BR-DEC-20", "Valoarea TVA pe categorie (BT-117) poate avea cel mult "
-                                            "doua zecimale");
+                findings_.standard("BR-DEC-20");
             subtotalVat += *tax;
             if (percent && !sameMoney(*tax, round2(*taxable * *percent / 100)))
-                findings_.rule("BR-CO-17", "Valoarea TVA pe categoria " + subtotal.category + " " +
-                                               subtotal.percent +
-                                               "% (BT-117) trebuie sa fie egala cu BT-116 x BT-119 / "
-                                               "100, rotunjita la doua zecimale");
+                findings_.standard("BR-CO-17");
         }
         if (invoice_.taxSubtotals.empty())
-            findings_.rule("BR-CO-18", "O factura trebuie sa aiba cel putin o defalcare a TVA (BG-23)");
+            findings_.standard("BR-CO-18");
         else if (vat && !sameMoney(*vat, subtotalVat))
-            findings_.rule("BR-CO-14", "Totalul TVA (BT-110) trebuie sa fie egal cu suma valorilor "
-                                       "TVA pe categorii (BT-117)");
+            findings_.standard("BR-CO-14");
         if (exclusive && inclusive && !sameMoney(*inclusive, *exclusive + vat.value_or(0)))
-            findings_.rule("BR-CO-15", "Totalul cu TVA (BT-112) trebuie sa fie egal cu BT-109 + "
-                                       "BT-110");
+            findings_.standard("BR-CO-15");
         if (inclusive && payable &&
             !sameMoney(*payable, *inclusive - prepaid.value_or(0) + rounding.value_or(0)))
-            findings_.rule("BR-CO-16", "Suma de plata (BT-115) trebuie sa fie egala cu BT-112 - "
-                                       "BT-113 + BT-114");
+            findings_.standard("BR-CO-16");
     }
 
     const UblInvoice &invoice_;

@@ -303,6 +303,7 @@ void RealisticState::compact()
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << state.dump(1);
+        out.close();
         if (!out)
             throw SandboxError("cannot write " + temporary.string());
     }
@@ -310,31 +311,50 @@ void RealisticState::compact()
 
     // Everything journalled is in the snapshot now. A crash before the journal is emptied
     // replays changes the snapshot already holds, which changes nothing.
-    if (journalFd_ >= 0)
-        ::close(journalFd_);
-    journalFd_ = ::open(journalFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
-                        0644);
-    if (journalFd_ < 0)
-        throw SandboxError("cannot open " + journalFile_.string() + ": " + std::strerror(errno));
+    if (journalFd_ < 0) {
+        journalFd_ = ::open(journalFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (journalFd_ < 0)
+            throw SandboxError("cannot open " + journalFile_.string() + ": " +
+                               std::strerror(errno));
+    }
+    if (::ftruncate(journalFd_, 0) != 0)
+        throw SandboxError("cannot empty " + journalFile_.string() + ": " + std::strerror(errno));
     journalled_ = 0;
 }
 
 void RealisticState::journal(const json &change)
 {
-    // One write of the whole line, so that a crash leaves at worst the last line cut short.
+    // One write of the whole line, so that a crash leaves at worst the last line cut short; a
+    // line that fails half-way is cut off again, so that the next one starts on a line of its own.
     const std::string line = change.dump() + "\n";
+    const off_t before = ::lseek(journalFd_, 0, SEEK_END);
     std::size_t written = 0;
     while (written < line.size()) {
         ssize_t chunk = ::write(journalFd_, line.data() + written, line.size() - written);
         if (chunk < 0 && errno == EINTR)
             continue;
-        if (chunk <= 0)
+        if (chunk <= 0) {
+            const int error = errno;
+            if (before >= 0 && ::ftruncate(journalFd_, before) != 0) {
+                // Nothing more to do: the next start drops a damaged last line only.
+            }
             throw SandboxError("cannot write " + journalFile_.string() + ": " +
-                               std::strerror(errno));
+                               std::strerror(error));
+        }
         written += static_cast<std::size_t>(chunk);
     }
-    if (++journalled_ >= compactEvery)
+    ++journalled_;
+}
+
+void RealisticState::compactIfDue()
+{
+    if (journalled_ < compactEvery)
+        return;
+    try {
         compact();
+    } catch (const std::exception &) {
+        // The changes are in the journal; the snapshot is tried again after the next change.
+    }
 }
 
 EfacturaLimits RealisticState::limits() const
@@ -404,8 +424,9 @@ std::string RealisticState::newAuthorizationCode(const std::string &clientId,
 {
     std::lock_guard lock(mutex_);
     std::string code = "tvk-code-" + randomHex(16);
-    codes_[code] = Code{clientId, redirectUri};
     journal(setChange("codes", code, {{"client", clientId}, {"redirect_uri", redirectUri}}));
+    codes_[code] = Code{clientId, redirectUri};
+    compactIfDue();
     return code;
 }
 
@@ -413,11 +434,12 @@ TokenPair RealisticState::issueTokens(const std::string &clientId, std::int64_t 
 {
     TokenPair tokens{"tvk-at-" + randomHex(24), "tvk-rt-" + randomHex(24), tokenLifetimeSeconds};
     const std::int64_t expires = nowMillis + tokenLifetimeSeconds * 1000;
-    accessTokens_[tokens.accessToken] = AccessToken{clientId, expires};
-    refreshTokens_[tokens.refreshToken] = clientId;
     journal(setChange("access_tokens", tokens.accessToken,
                       {{"client", clientId}, {"expires", expires}}));
     journal(setChange("refresh_tokens", tokens.refreshToken, clientId));
+    accessTokens_[tokens.accessToken] = AccessToken{clientId, expires};
+    refreshTokens_[tokens.refreshToken] = clientId;
+    compactIfDue();
     return tokens;
 }
 
@@ -429,8 +451,8 @@ std::optional<TokenPair> RealisticState::redeemCode(const std::string &code,
     auto found = codes_.find(code);
     if (found == codes_.end() || found->second.clientId != clientId)
         return std::nullopt;
-    codes_.erase(found);
     journal(eraseChange("codes", code));
+    codes_.erase(found);
     return issueTokens(clientId, nowMillis);
 }
 
@@ -461,8 +483,8 @@ std::optional<TokenPair> RealisticState::refresh(const std::string &refreshToken
     auto found = refreshTokens_.find(refreshToken);
     if (found == refreshTokens_.end() || found->second != clientId)
         return std::nullopt;
-    refreshTokens_.erase(found);
     journal(eraseChange("refresh_tokens", refreshToken));
+    refreshTokens_.erase(found);
     return issueTokens(clientId, nowMillis);
 }
 
@@ -488,10 +510,12 @@ EfacturaUpload RealisticState::recordUpload(EfacturaUpload upload)
         upload.partnerCif.clear();
     if (!upload.partnerCif.empty())
         upload.partnerMessageId = nextMessageId_++;
-    uploads_.push_back(upload);
+    // Journalled first: a change that cannot be kept is not made.
     journal(addChange("uploads", toJson(upload)));
     journal(nextChange("next_upload_index", nextUploadIndex_));
     journal(nextChange("next_message_id", nextMessageId_));
+    uploads_.push_back(upload);
+    compactIfDue();
     return upload;
 }
 
@@ -610,9 +634,10 @@ TransportUpload RealisticState::recordTransport(TransportUpload upload)
 {
     std::lock_guard lock(mutex_);
     upload.index = nextTransportIndex_++;
-    transports_.push_back(upload);
     journal(addChange("transports", toJson(upload)));
     journal(nextChange("next_transport_index", nextTransportIndex_));
+    transports_.push_back(upload);
+    compactIfDue();
     return upload;
 }
 
@@ -644,6 +669,7 @@ std::string RealisticState::nextUit()
     char text[32];
     std::snprintf(text, sizeof text, "TVK%013llu", static_cast<unsigned long long>(nextUit_++));
     journal(nextChange("next_uit", nextUit_));
+    compactIfDue();
     return text;
 }
 

@@ -102,8 +102,11 @@ private:
     void load();
     // Writes the snapshot and empties the journal. Mutex held (or not yet shared).
     void compact();
-    // Appends one change to the journal. Mutex held.
+    // Appends one change to the journal, before the change is made in memory. Mutex held.
     void journal(const nlohmann::json &change);
+    // Snapshot once `compactEvery` changes are journalled; called after a change is made in
+    // memory, so that the snapshot holds every journalled change. Mutex held.
+    void compactIfDue();
     TokenPair issueTokens(const std::string &clientId, std::int64_t nowMillis);
     std::vector<SpvMessage> messagesOf(const EfacturaUpload &upload) const;
 

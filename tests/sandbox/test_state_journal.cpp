@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,20 @@ TEST_F(StateJournal, uploads_and_tokens_survive_a_crash_and_the_snapshot_is_not_
     EXPECT_EQ(restarted.recordUpload(upload("A-3")).index, first + 2);
     // The restart folded the journal into the snapshot.
     EXPECT_NE(read(root_ / "b" / "state.json").find("A-2"), std::string::npos);
+}
+
+TEST_F(StateJournal, a_long_journal_is_folded_into_the_snapshot_as_it_goes)
+{
+    RealisticState state(options("a"));
+    const std::string snapshot = read(root_ / "a" / "state.json");
+    const int uploads = RealisticState::compactEvery; // several journal lines each
+    for (int i = 0; i < uploads; ++i)
+        state.recordUpload(upload("B-" + std::to_string(i)));
+    EXPECT_NE(read(root_ / "a" / "state.json"), snapshot);
+    const std::string journal = read(root_ / "a" / "state.journal");
+    EXPECT_LT(std::count(journal.begin(), journal.end(), '\n'), RealisticState::compactEvery);
+    crashInto();
+    EXPECT_EQ(messageCount(RealisticState(options("b"))), static_cast<std::size_t>(uploads));
 }
 
 TEST_F(StateJournal, a_last_change_cut_short_by_a_crash_is_dropped_and_the_rest_kept)

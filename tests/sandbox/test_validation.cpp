@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "sandbox_fixture.h"
@@ -57,10 +60,10 @@ TEST_F(Validation, each_broken_rule_is_reported_with_its_identifier)
         {"BR-RO-010", "<cbc:ID>AF-0042</cbc:ID>", "<cbc:ID>AF-XLII</cbc:ID>"},
         {"BR-RO-020", "<cbc:InvoiceTypeCode>389", "<cbc:InvoiceTypeCode>381"},
         {"BR-RO-080", "<cbc:StreetName>Str. Lunga nr. 7</cbc:StreetName>", ""},
-        {"BR-RO-083", "<cbc:CityName>SECTOR3</cbc:CityName>", ""},
-        {"BR-RO-100", "<cbc:CountrySubentity>RO-CJ<", "<cbc:CountrySubentity>CJ<"},
+        {"BR-RO-090", "<cbc:CityName>SECTOR3</cbc:CityName>", ""},
+        {"BR-RO-110", "<cbc:CountrySubentity>RO-CJ<", "<cbc:CountrySubentity>CJ<"},
         {"BR-RO-110", "<cbc:CountrySubentity>RO-B<", "<cbc:CountrySubentity>RO-XY<"},
-        {"BR-RO-111", "<cbc:CityName>SECTOR3</cbc:CityName>", "<cbc:CityName>Bucuresti</cbc:CityName>"},
+        {"BR-RO-100", "<cbc:CityName>SECTOR3</cbc:CityName>", "<cbc:CityName>Bucuresti</cbc:CityName>"},
         {"BR-RO-120", "<cbc:CompanyID>RO12345674</cbc:CompanyID>", ""},
         {"BR-CO-10", "<cbc:LineExtensionAmount currencyID=\"RON\">255.00</cbc:LineExtensionAmount>\n    <cac:Item>",
          "<cbc:LineExtensionAmount currencyID=\"RON\">254.00</cbc:LineExtensionAmount>\n    <cac:Item>"},
@@ -85,6 +88,37 @@ TEST_F(Validation, each_broken_rule_is_reported_with_its_identifier)
                   std::string::npos)
             << all;
     }
+}
+
+// CIUS-RO rules are reported under their family, in Romanian and then in English after "#",
+// seller and buyer alike; EN 16931 rules with the European text.
+TEST_F(Validation, rules_carry_anafs_texts)
+{
+    const std::string invoice = fixture("invoice.xml");
+    auto total = validate(mutate(invoice, {"", "<cbc:TaxInclusiveAmount currencyID=\"RON\">630.45",
+                                           "<cbc:TaxInclusiveAmount currencyID=\"RON\">630.00"}));
+    EXPECT_EQ(total["Messages"][0]["message"],
+              "E: validari globale SCHEMATRON eroare: [BR-CO-15]-Invoice total amount with VAT (BT-112) = "
+              "Invoice total amount without VAT (BT-109) + Invoice total VAT amount (BT-110).");
+    auto noStreets = validate(mutate(mutate(invoice, {"", "<cbc:StreetName>Str. Lunga nr. 7</cbc:StreetName>", ""}),
+                                     {"", "<cbc:StreetName>Str. Fabricii nr. 46</cbc:StreetName>", ""}));
+    std::vector<std::string> messages;
+    for (const auto &message : noStreets["Messages"])
+        messages.push_back(message["message"]);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "E: validari globale SCHEMATRON eroare: [BR-RO-080]-Adresa Vanzatorului - Linia 1 "
+                            "(BT-35) trebuie furnizata.\n\t\t\t\t\t\t\t#Seller address line 1(BT-35) must be "
+                            "provided.",
+                            "E: validari globale SCHEMATRON eroare: [BR-RO-080]-Adresa Cumparatorului - Linia 1 "
+                            "(BT-50) trebuie furnizata.\n\t\t\t\t\t\t\t#Buyer address line 1(BT-50) must be "
+                            "provided."}));
+    auto county = validate(mutate(invoice, {"", "<cbc:CountrySubentity>RO-CJ<", "<cbc:CountrySubentity>CJ<"}));
+    EXPECT_EQ(county["Messages"][0]["message"],
+              "E: validari globale SCHEMATRON eroare: [BR-RO-110]-Daca Codul tarii Vanzatorului (BT-40) este RO, "
+              "atunci Subdiviziunea tarii Vanzatorului (BT-39) trebuie sa fie codificata folosind lista de coduri "
+              "ISO 3166-2:RO (ex. \"RO-B\" pentru Municipiul Bucuresti, \"RO-AB\" pentru judetul Alba...).\n\t\t\t\t"
+              "#If the Seller's country Code (BT-40) is RO, then the Seller's country subdivision (BT-39) must be "
+              "coded using the ISO 3166-2: RO code list (ex. \"RO-B\" for Bucharest, \"RO-AB\" for Alba County...).");
 }
 
 TEST_F(Validation, credit_note_with_381_passes_and_invoice_kinds_are_accepted)
