@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Who may reach the local PostgreSQL of scripts/pg-local, and which of its files others may read.
+#   pg_local_access_test.sh PROJECT_ROOT
+# Reads the running cluster from the TARVOKIN_PG_* environment (./check provides it). The checks
+# that need another local user run only as root; as anyone else they say they were skipped.
+set -uo pipefail
+root=${1:?project root}
+pg_local=$root/scripts/pg-local
+
+for v in TARVOKIN_PG_DIR TARVOKIN_PG_CLUSTER TARVOKIN_PG_SOCKET TARVOKIN_PG_PORT TARVOKIN_PG_PASSWORD; do
+  if [[ -z "${!v:-}" ]]; then echo "skipped: $v is not set (start scripts/pg-local and source its env)"; exit 77; fi
+done
+psql=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)/psql
+failures=0
+ok() { echo "ok - $1"; }
+not_ok() { echo "not ok - $1"; failures=$((failures + 1)); }
+expect() { local what=$1; shift; if "$@"; then ok "$what"; else not_ok "$what"; fi; }
+is_root() { [[ $(id -u) -eq 0 ]]; }
+server_user=$(is_root && echo postgres || id -un)
+
+mode_of() { stat -c %a "$1"; }
+owner_of() { stat -c %U "$1"; }
+has_mode() { [[ -e "$2" && $(mode_of "$2") == "$1" ]] || { echo "  $2: mode $(mode_of "$2" 2>/dev/null || echo missing), expected $1"; return 1; }; }
+
+# psql over the socket or TCP, never prompting: CONNINFO [ENV...]
+connects() {
+  local conninfo=$1; shift
+  env -u PGPASSWORD "$@" PGCONNECT_TIMEOUT=10 "$psql" -X -w -At -d "$conninfo" -c 'SELECT 1' >/dev/null 2>&1
+}
+connects_as() { local user=$1; shift; runuser -u "$user" -- env -u PGPASSWORD "$@" PGCONNECT_TIMEOUT=10 "$psql" -X -w -At -d "$conninfo" -c 'SELECT 1' >/dev/null 2>&1; }
+not() { ! "$@"; }
+
+socket="host=$TARVOKIN_PG_SOCKET port=$TARVOKIN_PG_PORT"
+tcp="host=127.0.0.1 port=$TARVOKIN_PG_PORT"
+
+# --- files and their modes --------------------------------------------------------------------
+cluster=$TARVOKIN_PG_CLUSTER
+expect "env file is its owner's only" has_mode 600 "$TARVOKIN_PG_DIR/env"
+expect "socket folder is the server user's only" has_mode 700 "$TARVOKIN_PG_SOCKET"
+expect "socket folder belongs to $server_user" test "$(owner_of "$TARVOKIN_PG_SOCKET")" = "$server_user"
+expect "data folder is the server user's only" has_mode 700 "$cluster/data"
+expect "server key is the server user's only" has_mode 600 "$cluster/data/server.key"
+expect "server log is its owner's only" has_mode 600 "$cluster/server.log"
+expect "access rules: peer for $server_user only, password for everyone else" \
+  test "$(grep -Ev '^[[:space:]]*(#|$)' "$cluster/data/pg_hba.conf" 2>/dev/null | tr -s ' ')" = \
+  "$(printf 'local all %s peer\nlocal all all scram-sha-256\nhost all all 127.0.0.1/32 scram-sha-256' "$server_user")"
+
+# --- who may connect ----------------------------------------------------------------------------
+expect "kesp with its password connects over the socket" \
+  connects "$socket user=kesp dbname=postgres" PGPASSWORD="$TARVOKIN_PG_PASSWORD"
+expect "kesp with its password connects over TCP with TLS" \
+  connects "$tcp user=kesp dbname=postgres sslmode=require" PGPASSWORD="$TARVOKIN_PG_PASSWORD"
+expect "kesp without a password is refused over the socket" not connects "$socket user=kesp dbname=postgres"
+expect "kesp with a wrong password is refused over the socket" \
+  not connects "$socket user=kesp dbname=postgres" PGPASSWORD=wrong
+expect "$server_user without a password is refused over TCP" not connects "$tcp user=$server_user dbname=postgres"
+if is_root; then
+  expect "root is refused as postgres over the socket (peer)" not connects "$socket user=postgres dbname=postgres"
+  expect "postgres itself connects over the socket (peer)" \
+    runuser -u postgres -- env PGCONNECT_TIMEOUT=10 "$psql" -X -w -At -d "$socket user=postgres dbname=postgres" -c 'SELECT 1' >/dev/null
+  for user in postgres kesp; do
+    conninfo="$socket user=$user dbname=postgres"
+    expect "nobody cannot connect over the socket as $user, even with kesp's password" \
+      not connects_as nobody PGPASSWORD="$TARVOKIN_PG_PASSWORD"
+  done
+else
+  echo "skipped: another local user's attempt needs root (runuser); the socket folder's mode is checked above"
+fi
+
+# --- a cluster in a folder given to pg-local -----------------------------------------------------
+if ! is_root; then
+  echo "skipped: clusters in folders the server's user (postgres) cannot enter exist only for root"
+  exit $((failures > 0))
+fi
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvokin-pg-local-test.XXXXXX")
+chmod 0755 "$scratch"
+cleanup() {
+  for d in "$scratch/open/pg" "$scratch/closed/pg"; do [[ -d "$d" ]] && "$pg_local" remove "$d" >/dev/null 2>&1; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A folder the server's user can enter, with a file of the caller's already in it: the cluster
+# lives there, and only what pg-local made changes owner.
+mkdir -m 0755 "$scratch/open" "$scratch/open/pg"
+echo mine >"$scratch/open/pg/notes"
+if "$pg_local" start "$scratch/open/pg" >"$scratch/open.out" 2>&1; then
+  ok "a cluster starts in a folder postgres can enter"
+  expect "the cluster stays in the folder given" test "$("$pg_local" where "$scratch/open/pg")" = "$scratch/open/pg"
+  expect "the folder given keeps its owner" test "$(owner_of "$scratch/open/pg")" = root
+  expect "a file already there keeps its owner" test "$(owner_of "$scratch/open/pg/notes")" = root
+  expect "the data folder belongs to postgres" test "$(owner_of "$scratch/open/pg/data")" = postgres
+else
+  not_ok "a cluster starts in a folder postgres can enter: $(tail -n 3 "$scratch/open.out")"
+fi
+"$pg_local" remove "$scratch/open/pg" >/dev/null 2>&1
+
+# A folder under a 0700 one (as a clone under /root): the cluster goes where postgres can reach it,
+# start says where, and every command finds it there.
+mkdir -m 0700 "$scratch/closed"
+if "$pg_local" start "$scratch/closed/pg" >"$scratch/closed.out" 2>&1; then
+  ok "a cluster starts for a folder postgres cannot enter"
+  elsewhere=$("$pg_local" where "$scratch/closed/pg")
+  expect "the cluster is kept under /var/lib/tarvokin" test "${elsewhere#/var/lib/tarvokin/pg/}" != "$elsewhere"
+  expect "start says where the cluster is" grep -qF "$elsewhere" "$scratch/closed.out"
+  expect "the env file is written to the folder given, its owner's only" has_mode 600 "$scratch/closed/pg/env"
+  expect "the env file names the cluster's socket" grep -qF "$elsewhere/socket" "$scratch/closed/pg/env"
+  expect "status finds the running cluster" "$pg_local" status "$scratch/closed/pg"
+  # shellcheck disable=SC1091
+  expect "kesp connects to it with its password" \
+    bash -c "source '$scratch/closed/pg/env' && PGPASSWORD=\$TARVOKIN_PG_PASSWORD PGCONNECT_TIMEOUT=10 '$psql' -X -w -At \
+      -d \"host=127.0.0.1 port=\$TARVOKIN_PG_PORT user=kesp dbname=kesp_demo sslmode=require\" -c 'SELECT 1' >/dev/null"
+  "$pg_local" stop "$scratch/closed/pg" >/dev/null 2>&1
+  expect "stop finds and stops it" not "$pg_local" status "$scratch/closed/pg"
+  "$pg_local" remove "$scratch/closed/pg" >/dev/null 2>&1
+  expect "remove deletes it" test ! -e "$elsewhere"
+else
+  not_ok "a cluster starts for a folder postgres cannot enter: $(tail -n 3 "$scratch/closed.out")"
+fi
+
+exit $((failures > 0))
