@@ -75,25 +75,32 @@ fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvokin-pg-local-test.XXXXXX")
 chmod 0755 "$scratch"
 cleanup() {
-  for d in "$scratch/open/pg" "$scratch/closed/pg"; do [[ -d "$d" ]] && "$pg_local" remove "$d" >/dev/null 2>&1; done
+  for d in "${open:-}" "$scratch/closed/pg"; do [[ -n "$d" && -d "$d" ]] && "$pg_local" remove "$d" >/dev/null 2>&1; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 # A folder the server's user can enter, with a file of the caller's already in it: the cluster
-# lives there, and only what pg-local made changes owner.
-mkdir -m 0755 "$scratch/open" "$scratch/open/pg"
-echo mine >"$scratch/open/pg/notes"
-if "$pg_local" start "$scratch/open/pg" >"$scratch/open.out" 2>&1; then
+# lives there, and only what pg-local made changes owner. The folder lies deep enough that a socket
+# in it would pass the 107 bytes of a socket's path: the socket gets a short folder of its own.
+open=$scratch/open/$(printf 'd%.0s' {1..40})/$(printf 'e%.0s' {1..40})/pg
+mkdir -p -m 0755 "$open"
+echo mine >"$open/notes"
+if "$pg_local" start "$open" >"$scratch/open.out" 2>&1; then
   ok "a cluster starts in a folder postgres can enter"
-  expect "the cluster stays in the folder given" test "$("$pg_local" where "$scratch/open/pg")" = "$scratch/open/pg"
-  expect "the folder given keeps its owner" test "$(owner_of "$scratch/open/pg")" = root
-  expect "a file already there keeps its owner" test "$(owner_of "$scratch/open/pg/notes")" = root
-  expect "the data folder belongs to postgres" test "$(owner_of "$scratch/open/pg/data")" = postgres
+  expect "the cluster stays in the folder given" test "$("$pg_local" where "$open")" = "$open"
+  expect "the folder given keeps its owner" test "$(owner_of "$open")" = root
+  expect "a file already there keeps its owner" test "$(owner_of "$open/notes")" = root
+  expect "the data folder belongs to postgres" test "$(owner_of "$open/data")" = postgres
+  short=$(sed -n "s/^export TARVOKIN_PG_SOCKET=//p" "$open/env")
+  expect "a deep folder's socket lies in a short folder" test "${#short}" -lt 80
+  expect "that socket folder is postgres's only" has_mode 700 "$short"
+  expect "kesp connects over that socket with its password" \
+    connects "host=$short port=$(cat "$open/port") user=kesp dbname=postgres" PGPASSWORD="$TARVOKIN_PG_PASSWORD"
 else
   not_ok "a cluster starts in a folder postgres can enter: $(tail -n 3 "$scratch/open.out")"
 fi
-"$pg_local" remove "$scratch/open/pg" >/dev/null 2>&1
+"$pg_local" remove "$open" >/dev/null 2>&1
 
 # A folder under a 0700 one (as a clone under /root): the cluster goes where postgres can reach it,
 # start says where, and every command finds it there.
