@@ -67,24 +67,49 @@ else
   echo "skipped: another local user's attempt needs root (runuser); the socket folder's mode is checked above"
 fi
 
-# --- a cluster in a folder given to pg-local -----------------------------------------------------
+# --- clusters of this test's own ------------------------------------------------------------------
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvokin-pg-local-test.XXXXXX")
+chmod 0755 "$scratch"
+cleanup() {
+  for d in "$scratch/broken/pg" "${open:-}" "$scratch/closed/pg"; do
+    [[ -n "$d" && -d "$d" ]] && "$pg_local" remove "$d" >/dev/null 2>&1
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A load that fails half-way (here a demo file with a bad statement) ends start with a non-zero
+# status; the next start loads everything again instead of serving what the failed load left.
+mkdir -p "$scratch/broken/project"
+cp -r "$root/scripts" "$root/database" "$scratch/broken/project/"
+echo "SELECT no_such_column FROM no_such_table;" >>"$scratch/broken/project/database/demo.sql"
+if "$scratch/broken/project/scripts/pg-local" start "$scratch/broken/pg" >"$scratch/broken.out" 2>&1; then
+  not_ok "start fails when a file does not load"
+else
+  ok "start fails when a file does not load"
+  expect "its last line names the file" grep -q "loading database/demo.sql into kesp_demo failed" <(tail -n 1 "$scratch/broken.out")
+  cp "$root/database/demo.sql" "$scratch/broken/project/database/demo.sql"
+  if "$scratch/broken/project/scripts/pg-local" start "$scratch/broken/pg" >>"$scratch/broken.out" 2>&1; then
+    ok "the next start succeeds"
+    expect "and has made the template copy the failed load never reached" connects \
+      "host=127.0.0.1 port=$(cat "$scratch/broken/pg/port") user=kesp dbname=kesp_company_template" \
+      PGPASSWORD="$TARVOKIN_PG_PASSWORD"
+  else
+    not_ok "the next start succeeds: $(tail -n 3 "$scratch/broken.out")"
+  fi
+fi
+"$scratch/broken/project/scripts/pg-local" remove "$scratch/broken/pg" >/dev/null 2>&1
+
 if ! is_root; then
   echo "skipped: clusters in folders the server's user (postgres) cannot enter exist only for root"
   exit $((failures > 0))
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvokin-pg-local-test.XXXXXX")
-chmod 0755 "$scratch"
-cleanup() {
-  for d in "${open:-}" "$scratch/closed/pg"; do [[ -n "$d" && -d "$d" ]] && "$pg_local" remove "$d" >/dev/null 2>&1; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
 
 # A folder the server's user can enter, with a file of the caller's already in it: the cluster
 # lives there, and only what pg-local made changes owner. The folder lies deep enough that a socket
 # in it would pass the 107 bytes of a socket's path: the socket gets a short folder of its own.
 open=$scratch/open/$(printf 'd%.0s' {1..40})/$(printf 'e%.0s' {1..40})/pg
-mkdir -p -m 0755 "$open"
+mkdir -p "$open"
 echo mine >"$open/notes"
 if "$pg_local" start "$open" >"$scratch/open.out" 2>&1; then
   ok "a cluster starts in a folder postgres can enter"
