@@ -15,7 +15,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// True when `name`, a piece of data that will name a file inside a folder (a document number, an
+// True when `name`, a value from data that will name a file inside a folder (a document number, an
 // upload index), names one there: not empty, and holding no "/", no "\", no ".." and no NUL.
 bool isPlainFileName(std::string_view name);
 
