@@ -43,9 +43,10 @@ AnafSettings AnafSettings::fromConfig(const os::Config &config)
     s.worldTime = config.value("anaf", "worldtime");
     s.taxpayer = config.value("anaf", "taxpayer");
     s.tls.caFile = config.value("tls", "ca_file");
+    s.folders = os::folderSettingsFrom(config);
     std::string folder = config.value("certificates", "folder");
     if (folder.empty()) {
-        std::filesystem::path roaming = os::roamingAppDataFolder(os::folderSettingsFrom(config));
+        std::filesystem::path roaming = os::roamingAppDataFolder(s.folders);
         if (!roaming.empty())
             folder = (roaming / "Tarvokin" / "certificates").string();
     }

@@ -7,6 +7,7 @@
 //                   primary and secondary time services; taxpayer: the whole address of the
 //                   taxpayer-information service
 //   [tls]           ca_file: PEM file of the authorities to trust (default: the system's)
+//   [folders]       roaming, common: where the viewed XML and PDF files are written
 //   [certificates]  folder: the operator's client certificates (default: Tarvokin/certificates
 //                   in the roaming application-data folder); password: of its PKCS#12 files
 //
@@ -15,6 +16,7 @@
 
 #include "platform/net/tls_settings.h"
 #include "platform/os/config.h"
+#include "platform/os/folders.h"
 
 #include <string>
 
@@ -29,6 +31,7 @@ struct AnafSettings {
     std::string worldTime;
     std::string taxpayer;
     tarvokin::net::TlsSettings tls;
+    tarvokin::os::FolderSettings folders;
 
     static AnafSettings fromConfig(const tarvokin::os::Config &config);
 

@@ -114,6 +114,19 @@ public:
                             const std::string &pTipDoc, const std::string &pNrDoc, const std::string &pTipEfact,
                             bool &validat, std::string &err);
 
+    // Has ANAF render an invoice XML as PDF and writes the PDF, replacing any earlier one, as
+    // pIndexIncarcare + ".pdf" in the common application-data folder; pFisier is then its full
+    // path, and empty on every failure. Always ANAF's production tree; the standard follows
+    // pTipDocXml exactly: "Invoice" FACT1, "CreditNote" FCN, anything else an empty segment. The
+    // API variant sends the operator's token; the public one (path ending in /DA) sends none. An
+    // index that is empty or could leave the folder is refused before anything is sent. Answers
+    // of 500 and above raise net::HttpStatusError; another status than 200, or a 200 that is not
+    // application/pdf, raises AnafError with the answer's body and writes nothing.
+    void Transformare_xml_eFact_pdfApi(const std::string &pXml, const std::string &pIndexIncarcare,
+                                       const std::string &pTipDocXml, std::string &pFisier);
+    void Transformare_xml_eFact_pdf(const std::string &pXml, const std::string &pIndexIncarcare,
+                                    const std::string &pTipDocXml, std::string &pFisier);
+
 private:
     // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
     // kind, without running a routine, and for a NULL result.
@@ -121,6 +134,10 @@ private:
                                    const std::string &pNrDoc, const std::string &pTipEfact);
     // Opens dsAnaf_eFact on a document key (closing it first).
     void OpenUploadRecord(tarvokin::Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc);
+    // Steps shared by the two PDF conversions once the answer is in `answer`: judges it, writes
+    // the file and returns its path. `operation` names the variant in the error texts.
+    std::string KeepPdf(const char *operation, const tarvokin::net::RestResponse &answer,
+                        const std::string &pIndexIncarcare);
     void ChooseClientCertificate(const tarvokin::net::CertificateList &candidates, int &index);
 
     TdmCon &dmCon_;

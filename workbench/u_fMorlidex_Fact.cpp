@@ -109,6 +109,7 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     : QWidget(parent),
       dsDoc(dmCon.conKesp, "dsDoc", docSql, db::parseFieldList(docFields)),
       dsAnafEFactMsg(dmCon.conKesp, "dsAnafEFactMsg", messageSql, db::parseFieldList(messageFields)),
+      OpenDialog1(this),
       ui_(std::make_unique<Ui::TfMorlidex_Fact>()),
       dm_(dmCon)
 {
@@ -458,12 +459,9 @@ void TfMorlidex_Fact::refreshOn(const PressedDocument &pressed)
                            " nu mai este in lista; nu se mai face nimic pentru ea.");
 }
 
-// Filled by the state polling, the SPV download and the viewers.
+// Filled by the state polling and the SPV download.
 void TfMorlidex_Fact::ButtonPreluareStariClick() {}
 void TfMorlidex_Fact::ButtonPreluareMsjSpvClick() {}
-void TfMorlidex_Fact::ButtonGenXmlClick() {}
-void TfMorlidex_Fact::ButtonVeziPdfClick() {}
-void TfMorlidex_Fact::cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(int) {}
 void TfMorlidex_Fact::ButtonAlteInformatiiClick() {}
 
 void TfMorlidex_Fact::log(const QString &text)

@@ -7,6 +7,7 @@
 // hides it, so its dates, lists, grid settings and log survive until it is shown again.
 
 #include "platform/db/query.h"
+#include "platform/ui/open_dialog.h"
 
 #include <QWidget>
 
@@ -107,6 +108,8 @@ public:
     tarvokin::db::Query dsDoc;
     // The messages of dsDoc's current document, newest upload index first.
     tarvokin::db::Query dsAnafEFactMsg;
+    // Where "Vezi XML" writes the document's XML; its file name is set before every showing.
+    tarvokin::ui::OpenDialog OpenDialog1;
 
     // The start date becomes today minus 30 days, the end date today; run once, at creation.
     void FormCreate();
@@ -126,8 +129,17 @@ public:
     void cxGrid1DBTableView1Btn1PropertiesButtonClick(int AButtonIndex);
     void ButtonPreluareStariClick();
     void ButtonPreluareMsjSpvClick();
+    // "Vezi XML": proposes "Morlidex_yyyy.mm.dd_<number without blanks>.xml" in OpenDialog1 and,
+    // unless the operator cancels, writes the current document's generated XML (UTF-8, no
+    // byte-order mark) to the file chosen and opens it.
     void ButtonGenXmlClick();
+    // "Vezi PDF XML": has ANAF render the current document's generated XML and opens the PDF,
+    // named after the document number.
     void ButtonVeziPdfClick();
+    // The message column: 0 "Vezi XML" writes the current message's XML, with a byte-order mark
+    // and a closing CR LF, as <index_incarcare>.xml in the roaming folder and opens it; 1 "Vezi
+    // PDF" renders a "FACTURA PRIMITA" message as PDF and opens it; other indexes do nothing.
+    // Refuses with "Nu aveti inregistrari." when the message list is empty or closed.
     void cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(int AButtonIndex);
     void ButtonAlteInformatiiClick();
 

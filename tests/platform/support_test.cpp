@@ -1,12 +1,18 @@
 // Configuration, folders and the SHA-256 digest.
 #include "platform/crypto/sha256.h"
 #include "platform/os/config.h"
+#include "platform/os/files.h"
 #include "platform/os/folders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace tarvokin;
 
@@ -116,5 +122,46 @@ TEST(Folders, folders_are_created_when_missing_and_a_file_in_the_way_is_named)
             EXPECT_EQ(std::string(e.what()).rfind("Cannot create folder " + blocked.string() + ": ", 0), 0u) << e.what();
         }
     }
+    std::filesystem::remove_all(base);
+}
+
+TEST(Files, a_whole_file_replaces_the_old_one_and_a_failed_write_leaves_it_and_no_stray_file)
+{
+    auto base = std::filesystem::temp_directory_path() / ("tvk-files-" + std::to_string(getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "taken" / "inside");
+    const auto file = base / "a b.pdf";
+    auto read = [](const std::filesystem::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(base))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    os::writeWholeFile(file, std::string("first\0\xFF", 7));
+    EXPECT_EQ(read(file), std::string("first\0\xFF", 7));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(std::filesystem::status(file).permissions()), 0666 & ~mask);
+    os::writeWholeFile(file, "");
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+
+    // A folder in the way, a missing folder: the error names the file; nothing else changes.
+    for (const auto &blocked : {base / "taken", base / "missing" / "x.pdf"}) {
+        SCOPED_TRACE(blocked.string());
+        try {
+            os::writeWholeFile(blocked, "second");
+            ADD_FAILURE() << "no error";
+        } catch (const os::FileError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot write file " + blocked.string() + ": ", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"a b.pdf", "taken"}));
+    EXPECT_TRUE(std::filesystem::is_directory(base / "taken" / "inside"));
     std::filesystem::remove_all(base);
 }

@@ -2,6 +2,7 @@
 #include "shell/login_fixture.h"
 
 #include "anaf/u_dmProcAnaf.h"
+#include "platform/ui/desktop_opener.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
 #include "platform/ui/prompter.h"
@@ -13,6 +14,8 @@
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+
+#include <fstream>
 #include "tests/support/offscreen_main.h"
 
 using namespace login_test;
@@ -52,40 +55,72 @@ TEST_F(LoginFixture, facturi_furnizori_shows_the_one_workbench_and_closing_it_on
     EXPECT_TRUE(errors.empty());
 }
 
+// The program over the realistic sandbox: its configuration names the sandbox's addresses and
+// the test's own folders; ana is logged in and the workbench lists the demo documents.
+class WithSandbox : public LoginFixture {
+protected:
+    std::unique_ptr<tarvokin::sandbox::Sandbox> box;
+    TfMorlidex_Fact *workbench = nullptr;
+
+    void SetUp() override
+    {
+        LoginFixture::SetUp();
+        tarvokin::sandbox::Options options;
+        options.stateFolder = folder / "sandbox";
+        options.mode = tarvokin::sandbox::Mode::Realistic;
+        box = std::make_unique<tarvokin::sandbox::Sandbox>(options);
+        box->start();
+        using tarvokin::sandbox::Role;
+        program.reset();
+        program = std::make_unique<Program>(tarvokin::os::Config::parse(
+            "[database]\npassword = " + pgEnv("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
+            "directory_port = " + pgEnv("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
+            "\ncommon = " + (folder / "common").string() + "\n[anaf]\napi = " + box->baseUrl(Role::Api) +
+            "\npublic = " + box->baseUrl(Role::Public) + "\n[tls]\nca_file = " + box->caFile().string() + "\n"));
+
+        fMenuMorlidex->show();
+        pressLogin([&] {
+            type(hashed, "ana", "demo");
+            frmLogin->Button1->click();
+        });
+        ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+        ASSERT_TRUE(dmProcAnaf->glUseAnafAPI);
+        fMenuMorlidex->ButtonFactFurn->click();
+        workbench = fMorlidex_Fact;
+        workbench->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+        workbench->ButtonCauta->click();
+    }
+
+    void TearDown() override
+    {
+        box.reset(); // it keeps its state in the test's folder, which goes next
+        LoginFixture::TearDown();
+    }
+
+    // Makes the document of that number the current one; false when it is not listed.
+    bool focus(const QString &nrDoc)
+    {
+        QTableView *table = workbench->cxGrid1DBTableView1->table();
+        QAbstractItemModel *model = table->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, workbench->cxGrid1DBTableView1nr_doc->index()).data().toString() == nrDoc) {
+                table->setCurrentIndex(model->index(r, workbench->cxGrid1DBTableView1nr_doc->index()));
+                return true;
+            }
+        return false;
+    }
+};
+
 // The main road: log in, list the documents, press "Trimite eFact" on a row; the realistic sandbox
 // validates and indexes the XML the company database generated.
-TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_its_index)
+TEST_F(WithSandbox, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_its_index)
 {
-    const std::filesystem::path state = folder / "sandbox";
-    tarvokin::sandbox::Options options;
-    options.stateFolder = state;
-    options.mode = tarvokin::sandbox::Mode::Realistic;
-    tarvokin::sandbox::Sandbox box(options);
-    box.start();
     using tarvokin::sandbox::Role;
-    program.reset();
-    program = std::make_unique<Program>(tarvokin::os::Config::parse(
-        "[database]\npassword = " + pgEnv("TARVOKIN_PG_PASSWORD") + "\ndirectory_server = 127.0.0.1\n"
-        "directory_port = " + pgEnv("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " + (folder / "roaming").string() +
-        "\ncommon = " + (folder / "common").string() + "\n[anaf]\napi = " + box.baseUrl(Role::Api) +
-        "\npublic = " + box.baseUrl(Role::Public) + "\n[tls]\nca_file = " + box.caFile().string() + "\n"));
     std::vector<QString> asked;
     tarvokin::ui::Prompter::setAnswerer([&](const QString &text) {
         asked.push_back(text);
         return tarvokin::ui::Prompter::Answer::No;
     });
-
-    fMenuMorlidex->show();
-    pressLogin([&] {
-        type(hashed, "ana", "demo");
-        frmLogin->Button1->click();
-    });
-    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
-    ASSERT_TRUE(dmProcAnaf->glUseAnafAPI);
-    fMenuMorlidex->ButtonFactFurn->click();
-    TfMorlidex_Fact *workbench = fMorlidex_Fact;
-    workbench->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
-    workbench->ButtonCauta->click();
 
     tarvokin::ui::GridTableView *grid = workbench->cxGrid1DBTableView1;
     QAbstractItemModel *model = grid->table()->model();
@@ -99,7 +134,7 @@ TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_
     const std::pair<QString, std::string> documents[] = {{"AF001004", "/prod/FCTEL/rest/upload"},
                                                          {"AF001001", "/prod/FCTEL/rest/uploadb2c"}};
     for (const auto &[nrDoc, path] : documents) {
-        box.script().clear();
+        box->script().clear();
         const int row = rowOf(nrDoc);
         ASSERT_GE(row, 0);
         grid->pressButton(row, workbench->cxGrid1DBTableView1Btn1, 0);
@@ -111,7 +146,7 @@ TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_
         dm.o_gen_xml_efactura_furn.param("ptipdoc").setString("FactFI");
         dm.o_gen_xml_efactura_furn.param("pnrdoc").setString(nrDoc.toStdString());
         dm.o_gen_xml_efactura_furn.execute();
-        const auto requests = box.script().requests(Role::Api);
+        const auto requests = box->script().requests(Role::Api);
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].path, "/prod/FCTEL/rest/validare/FACT1");
         EXPECT_EQ(requests[1].path, path);
@@ -135,6 +170,39 @@ TEST_F(LoginFixture, trimite_efact_uploads_the_generated_xml_and_the_grid_shows_
         EXPECT_TRUE(log.join("\n").contains("index_incarcare=\"" + QString::fromStdString(index) + "\""));
     }
     tarvokin::ui::Prompter::setAnswerer({});
+}
+
+// Viewing in the running program: the PDF lands in the configured common folder, the message's
+// XML in the configured roaming folder, and each is handed to the desktop.
+TEST_F(WithSandbox, a_document_pdf_and_a_filed_message_xml_are_written_to_the_configured_folders_and_opened)
+{
+    std::vector<QString> opened;
+    tarvokin::ui::DesktopOpener::setOpener([&](const QString &path) {
+        opened.push_back(path);
+        return true;
+    });
+    inCompany("INSERT INTO anaf_e_fact_msg (data_doc, tip_doc, nr_doc, id_mesaj, index_incarcare, mesaj_tip, mesaj)"
+              " SELECT data_doc, tip_doc, nr_doc, '30001', '5001', 'FACTURA TRIMISA', '<Invoice/>' FROM doc"
+              " WHERE nr_doc = 'AF001004'");
+    workbench->ButtonCauta->click();
+    ASSERT_TRUE(focus("AF001004"));
+
+    workbench->ButtonVeziPdf->click();
+    workbench->cxGrid3DBTableView1->pressButton(0, workbench->cxGrid3DBTableView1BtnXmlPdf, 0);
+    tarvokin::ui::DesktopOpener::setOpener({});
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+
+    const auto pdf = folder / "common" / "AF001004.pdf";
+    const auto xml = folder / "roaming" / "5001.xml";
+    EXPECT_EQ(opened, (std::vector<QString>{QString::fromStdString(pdf.string()), QString::fromStdString(xml.string())}));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_EQ(std::filesystem::file_size(xml), 3u + 10u + 2u); // mark, XML, CR LF
+    const auto requests = box->script().requests(tarvokin::sandbox::Role::Api);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().path, "/prod/FCTEL/rest/transformare/FACT1");
 }
 
 } // namespace

@@ -233,8 +233,12 @@ TEST_F(WithMessages, a_row_button_makes_its_row_current_before_its_handler_runs)
     click(messages(), form->cxGrid3DBTableView1BtnXmlPdf, 1, pdf);
     click(messages(), form->cxGrid3DBTableView1BtnXmlPdf, 0, 8);
     EXPECT_EQ(presses, (std::vector<std::pair<std::string, int>>{{"AF001004", 0}, {"30001", 1}, {"30002", 0}}));
-    // The upload handler ran and found no ANAF client in this fixture; the message handlers do nothing yet.
-    EXPECT_EQ(errors, std::vector<QString>{"TfMorlidex_Fact: the ANAF client is not set."});
+    // The handlers ran: without an ANAF client in this fixture the upload and "Vezi XML" stop, and
+    // "Vezi PDF" refuses the message of type "ERORI FACTURA".
+    EXPECT_EQ(errors, (std::vector<QString>{
+                          "TfMorlidex_Fact: the ANAF client is not set.",
+                          "Puteti sa vizualizati in format PDF doar pentru mesajele de tip \"FACTURA PRIMITA\".",
+                          "TfMorlidex_Fact: the ANAF client is not set."}));
 }
 
 TEST_F(WorkbenchFixture, the_row_walk_follows_the_filter_and_the_operators_sorting)
