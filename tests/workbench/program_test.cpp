@@ -2,15 +2,18 @@
 #include "shell/login_fixture.h"
 
 #include "anaf/u_dmProcAnaf.h"
+#include "platform/ui/data_source.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
 #include "platform/ui/prompter.h"
 #include "sandbox/sandbox.h"
+#include "workbench/u_fDocEfact.h"
 #include "workbench/u_fMorlidex_Fact.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include "tests/support/offscreen_main.h"
@@ -49,6 +52,36 @@ TEST_F(LoginFixture, facturi_furnizori_shows_the_one_workbench_and_closing_it_on
     EXPECT_TRUE(workbench->isVisible());
     EXPECT_EQ(workbench->cxDateEditDataIncep->date(), QDate::currentDate().addDays(-100));
     EXPECT_EQ(workbench->dsDoc.recordCount(), 61);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LoginFixture, alte_informatii_xml_shows_the_one_reference_form_on_the_current_document)
+{
+    TfDocEfact *refs = fDocEfact;
+    ASSERT_NE(refs, nullptr); // created at start, hidden, with its query closed
+    EXPECT_FALSE(refs->isVisible());
+    EXPECT_FALSE(refs->dsDocEfact.isOpen());
+    EXPECT_EQ(refs->dsouMaster->query(), nullptr);
+
+    fMenuMorlidex->show();
+    pressLogin([&] {
+        type(hashed, "ana", "demo");
+        frmLogin->Button1->click();
+    });
+    fMenuMorlidex->ButtonFactFurn->click();
+    TfMorlidex_Fact *workbench = fMorlidex_Fact;
+    workbench->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+    workbench->ButtonCauta->click();
+    ASSERT_TRUE(workbench->dsDoc.locate({{"nr_doc", "DA00003"}}));
+
+    workbench->ButtonAlteInformatii->click();
+    EXPECT_EQ(fDocEfact, refs);
+    EXPECT_TRUE(refs->isVisible());
+    EXPECT_EQ(refs->dsouMaster->query(), &workbench->dsDoc);
+    EXPECT_TRUE(refs->LabelPartDoc->text().startsWith("FactFI nr.DA00003, din "));
+    EXPECT_EQ(refs->dsDocEfact.asString("ref_cumparator_bt10"), "REF-DA00003");
+    workbench->ButtonAlteInformatii->click(); // shown already: the same window, in front
+    EXPECT_TRUE(refs->isVisible());
     EXPECT_TRUE(errors.empty());
 }
 
