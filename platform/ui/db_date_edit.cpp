@@ -34,6 +34,7 @@ DbDateEdit::DbDateEdit(QWidget *parent) : QDateEdit(parent), link_(new FieldData
     setSpecialValueText(QStringLiteral(" "));
     connect(link_, &FieldDataLink::changed, this, &DbDateEdit::showValue);
     connect(this, &QDateEdit::dateChanged, this, &DbDateEdit::writeDate);
+    calendarWidget()->installEventFilter(this);
     showValue();
 }
 
@@ -55,9 +56,6 @@ void DbDateEdit::showValue()
     showing_ = true;
     if (date() != shown)
         setDate(shown);
-    // An empty editor's calendar opens on this month, not on the stand-in for null.
-    if (shown == nullDate)
-        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
     setReadOnly(!link_->canModify());
     showing_ = false;
 }
@@ -76,6 +74,14 @@ void DbDateEdit::write(const QDate &date)
         showValue();
         ErrorDisplay::show(failure);
     }
+}
+
+bool DbDateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // An empty editor's calendar opens on this month, not on the stand-in for null.
+    if (watched == calendarWidget() && event->type() == QEvent::Show && isNull())
+        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+    return QDateEdit::eventFilter(watched, event);
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent *event)

@@ -13,9 +13,13 @@
 #include "workbench/u_fDocEfact.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 #include "tests/support/offscreen_main.h"
+
+#include <iostream>
 
 using namespace workbench_test;
 using Nav = tarvokin::ui::DbNavigator;
@@ -267,6 +271,70 @@ TEST_F(DocEfactTest, posted_references_reach_the_generated_invoice_xml)
     EXPECT_NE(xml.find("<cbc:BuyerReference>BUY-4411</cbc:BuyerReference>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<cbc:ID>PO 2026/17</cbc:ID>"), std::string::npos) << xml;
     EXPECT_EQ(stored("AF001004", "ref_fact_ant_bt26::text"), "2026-01-15");
+}
+
+TEST_F(DocEfactTest, each_editor_shows_its_own_column_under_its_caption)
+{
+    // Every column holds its own name, so that an editor bound to another column shows.
+    inCompany("UPDATE doc_efact SET ref_cumparator_bt10 = 'ref_cumparator_bt10', ref_proiect_bt11 = 'ref_proiect_bt11',"
+              " ref_contract_bt12 = 'ref_contract_bt12', ref_comanda_bt13 = 'ref_comanda_bt13',"
+              " ref_disp_vanz_bt14 = 'ref_disp_vanz_bt14', ref_aviz_receptie_bt15 = 'ref_aviz_receptie_bt15',"
+              " ref_aviz_exped_bt16 = 'ref_aviz_exped_bt16', ref_cerere_of_lot_bt17 = 'ref_cerere_of_lot_bt17',"
+              " ref_id_obiect_facturat_bt18 = 'ref_id_obiect_facturat_bt18',"
+              " ref_contabila_cumparator_bt19 = 'ref_contabila_cumparator_bt19',"
+              " termeni_de_plata_bt20 = 'termeni_de_plata_bt20', ref_fact_ant_bt25 = 'ref_fact_ant_bt25',"
+              " ref_fact_ant_bt26 = '2025-11-30', cump_punct_contact_bt56 = 'cump_punct_contact_bt56',"
+              " cump_tel_contact_bt57 = 'cump_tel_contact_bt57', cump_email_contact_bt58 = 'cump_email_contact_bt58'"
+              " WHERE nr_doc = 'DA00003'");
+    searchAll();
+    focus("DA00003");
+    openReferences();
+    const struct {
+        QLabel *label;
+        QWidget *editor;
+        const char *column;
+        const char *caption;
+    } cases[] = {
+        {refs->Label1, refs->cxDBMemoRefCumparatorBt10, "ref_cumparator_bt10", "Referinta cumparatorului (BT-10)"},
+        {refs->Label2, refs->cxDBMemoRefProiectBt11, "ref_proiect_bt11", "Referinta proiectului (BT-11)"},
+        {refs->Label3, refs->cxDBMemoRefContractBt12, "ref_contract_bt12", "Referinta contractului (BT-12)"},
+        {refs->Label14, refs->cxDBMemoRefComandaBt13, "ref_comanda_bt13", "Referinta comenzii (BT-13)"},
+        {refs->Label5, refs->cxDBMemoRefDispVanzBt14, "ref_disp_vanz_bt14", "Referinta dispozitiei de vanzare (BT-14)"},
+        {refs->Label4, refs->cxDBMemoRefAvizReceptieBt15, "ref_aviz_receptie_bt15",
+         "Referinta avizului de receptie (BT-15)"},
+        {refs->Label6, refs->cxDBMemoRefAvizExpedBt16, "ref_aviz_exped_bt16", "Referinta avizului de expeditie (BT-16)"},
+        {refs->Label7, refs->cxDBMemoRefCerereOfLotBt17, "ref_cerere_of_lot_bt17",
+         "Referinta cererii de oferta sau a lotului (BT-17)"},
+        {refs->Label8, refs->cxDBMemoRefIdObiectFacturatBt18, "ref_id_obiect_facturat_bt18",
+         "Identificatorul obiectului facturat (BT-18)"},
+        {refs->Label9, refs->cxDBMemoRefContabilaCumparator_bt19, "ref_contabila_cumparator_bt19",
+         "Referinta contabila a cumparatorului (BT-19)"},
+        {refs->Label10, refs->cxDBMemoTermeniDePlataBt20, "termeni_de_plata_bt20", "Termeni de plata (BT-20)"},
+        {refs->Label17, refs->cxDBMemoBt25, "ref_fact_ant_bt25", "Referinta la o factura anterioara(BT-25)"},
+        {refs->Label18, refs->cxDBDateEditBt26, "30.11.2025", "Data de emitere a facturii anterioare(BT-26)"},
+        {refs->Label11, refs->cxDBMemoCumpPunctContactBt56, "cump_punct_contact_bt56",
+         "Numele persoanei / Denumirea (BT-56)"},
+        {refs->Label12, refs->cxDBMemoCumpTelContact_bt57, "cump_tel_contact_bt57", "Numarul de telefon (BT-57)"},
+        {refs->Label13, refs->cxDBMemoCumpEmailContactBt58, "cump_email_contact_bt58", "E-mail (BT-58)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(c.editor))
+            EXPECT_EQ(memo->toPlainText(), c.column);
+        else
+            EXPECT_EQ(static_cast<QDateEdit *>(c.editor)->text(), c.column);
+        EXPECT_EQ(c.label->text(), c.caption);
+        EXPECT_EQ(c.label->buddy(), c.editor);
+        EXPECT_EQ(c.label->x(), c.editor->x());
+        EXPECT_GE(c.editor->y() - c.label->y(), 16);
+        EXPECT_LE(c.editor->y() - c.label->y(), 19);
+        EXPECT_EQ(c.editor->width(), 450);
+    }
+    EXPECT_EQ(refs->cxDBMemoTermeniDePlataBt20->height(), 73);
+    QApplication::processEvents();
+    const QString path = QStringLiteral(TARVOKIN_TEST_OUTPUT_DIR "/doc_efact.png");
+    ASSERT_TRUE(refs->grab().save(path));
+    std::cout << "screenshot: " << path.toStdString() << "\n";
 }
 
 } // namespace

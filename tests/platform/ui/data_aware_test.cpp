@@ -13,6 +13,7 @@
 #include "platform/ui/prompter.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -104,6 +105,14 @@ TEST_F(DataAwareTest, editors_show_the_current_row_and_nothing_while_the_query_i
     EXPECT_EQ(memo->toPlainText(), "second");
     EXPECT_TRUE(date->isNull());
     EXPECT_EQ(date->text().trimmed(), "");
+    // Its calendar opens on this month.
+    date->show();
+    QTest::mouseClick(date.get(), Qt::LeftButton, {}, QPoint(date->width() - 5, date->height() / 2));
+    ASSERT_TRUE(date->calendarWidget()->isVisible());
+    EXPECT_EQ(date->calendarWidget()->yearShown(), QDate::currentDate().year());
+    EXPECT_EQ(date->calendarWidget()->monthShown(), QDate::currentDate().month());
+    date->calendarWidget()->window()->hide();
+    EXPECT_TRUE(date->isNull());
 
     query->close();
     EXPECT_EQ(memo->toPlainText(), "");
