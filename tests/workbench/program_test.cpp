@@ -3,6 +3,8 @@
 
 #include "anaf/u_dmProcAnaf.h"
 #include "platform/ui/data_source.h"
+#include "platform/ui/db_memo.h"
+#include "platform/ui/db_navigator.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
 #include "platform/ui/prompter.h"
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include "tests/support/offscreen_main.h"
 
 using namespace login_test;
@@ -82,6 +86,24 @@ TEST_F(LoginFixture, alte_informatii_xml_shows_the_one_reference_form_on_the_cur
     EXPECT_EQ(refs->dsDocEfact.asString("ref_cumparator_bt10"), "REF-DA00003");
     workbench->ButtonAlteInformatii->click(); // shown already: the same window, in front
     EXPECT_TRUE(refs->isVisible());
+
+    // The operator fills BT-10 and BT-13 of a document without references and posts them; the
+    // invoice XML the company database generates for it carries them.
+    ASSERT_TRUE(workbench->dsDoc.locate({{"nr_doc", "AF001004"}}));
+    EXPECT_TRUE(refs->LabelPartDoc->text().startsWith("FactFI nr.AF001004, din "));
+    QTest::keyClicks(refs->cxDBMemoRefCumparatorBt10, "BUY-9");
+    QTest::keyClicks(refs->cxDBMemoRefComandaBt13, "PO-13");
+    refs->cxDBNavigator1->button(tarvokin::ui::DbNavigator::Post)->click();
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+    TdmProcAnaf &dm = *dmProcAnaf;
+    dm.o_gen_xml_efactura_furn.param("pdatadoc").setDate(workbench->dsDoc.asDate("data_doc"));
+    dm.o_gen_xml_efactura_furn.param("ptipdoc").setString("FactFI");
+    dm.o_gen_xml_efactura_furn.param("pnrdoc").setString("AF001004");
+    dm.o_gen_xml_efactura_furn.execute();
+    const std::string xml = dm.o_gen_xml_efactura_furn.output();
+    EXPECT_NE(xml.find("<cbc:BuyerReference>BUY-9</cbc:BuyerReference>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<cac:OrderReference><cbc:ID>PO-13</cbc:ID>"), std::string::npos) << xml;
+    EXPECT_TRUE(refs->close());
     EXPECT_TRUE(errors.empty());
 }
 
