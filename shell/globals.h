@@ -8,6 +8,7 @@ class TfrmLogin;
 class TfMorlidex_Fact;
 class TfProcAnaf;
 class TdmProcAnaf;
+class TfDocEfact;
 
 extern TfMenuMorlidex *fMenuMorlidex;
 extern TdmCon *dmCon;
@@ -15,3 +16,4 @@ extern TfrmLogin *frmLogin;
 extern TfMorlidex_Fact *fMorlidex_Fact;
 extern TfProcAnaf *fProcAnaf;
 extern TdmProcAnaf *dmProcAnaf;
+extern TfDocEfact *fDocEfact;

@@ -8,6 +8,7 @@
 #include "company/u_dmCon.h"
 #include "shell/u_fMenuMorlidex.h"
 #include "shell/u_frmLogin.h"
+#include "workbench/u_fDocEfact.h"
 #include "workbench/u_fMorlidex_Fact.h"
 
 TfMenuMorlidex *fMenuMorlidex = nullptr;
@@ -16,6 +17,7 @@ TfrmLogin *frmLogin = nullptr;
 TfMorlidex_Fact *fMorlidex_Fact = nullptr;
 TfProcAnaf *fProcAnaf = nullptr;
 TdmProcAnaf *dmProcAnaf = nullptr;
+TfDocEfact *fDocEfact = nullptr;
 
 Program::Program(const tarvokin::os::Config &config)
 {
@@ -31,13 +33,18 @@ Program::Program(const tarvokin::os::Config &config)
     fProcAnaf = procAnaf_.get();
     dmProcAnaf_ = std::make_unique<TdmProcAnaf>(*dm_);
     dmProcAnaf = dmProcAnaf_.get();
+    docEfact_ = std::make_unique<TfDocEfact>(*dm_);
+    fDocEfact = docEfact_.get();
     procAnaf_->setDataModule(*dmProcAnaf_);
     workbench_->setAnafClient(*procAnaf_, *dmProcAnaf_);
+    workbench_->setDocEfactForm(*docEfact_);
     dmProcAnaf_->glUrlAnafContribuabili = fProcAnaf->settings().taxpayer;
 }
 
 Program::~Program()
 {
+    fDocEfact = nullptr;
+    docEfact_.reset();
     dmProcAnaf = nullptr;
     dmProcAnaf_.reset();
     fProcAnaf = nullptr;

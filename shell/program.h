@@ -13,6 +13,7 @@ class TfrmLogin;
 class TfMorlidex_Fact;
 class TfProcAnaf;
 class TdmProcAnaf;
+class TfDocEfact;
 
 class Program {
 public:
@@ -28,4 +29,5 @@ private:
     std::unique_ptr<TfMorlidex_Fact> workbench_;
     std::unique_ptr<TfProcAnaf> procAnaf_;
     std::unique_ptr<TdmProcAnaf> dmProcAnaf_;
+    std::unique_ptr<TfDocEfact> docEfact_;
 };

@@ -6,11 +6,13 @@
 #include "anaf/u_fProcAnaf.h"
 #include "platform/db/field_list.h"
 #include "platform/ui/anchor_set.h"
+#include "platform/ui/data_source.h"
 #include "platform/ui/error_display.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
 #include "platform/ui/prompter.h"
 #include "company/u_dmCon.h"
+#include "workbench/u_fDocEfact.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -303,6 +305,21 @@ void TfMorlidex_Fact::setAnafClient(TfProcAnaf &procAnaf, TdmProcAnaf &dmProcAna
     dmProcAnaf_ = &dmProcAnaf;
 }
 
+void TfMorlidex_Fact::setDocEfactForm(TfDocEfact &docEfact)
+{
+    docEfact_ = &docEfact;
+}
+
+void TfMorlidex_Fact::ButtonAlteInformatiiClick()
+{
+    if (!docEfact_)
+        throw std::logic_error("TfMorlidex_Fact: the reference-fields form is not set");
+    docEfact_->dsouMaster->setQuery(&dsDoc);
+    docEfact_->show();
+    docEfact_->raise();
+    docEfact_->activateWindow();
+}
+
 TfProcAnaf &TfMorlidex_Fact::procAnaf() const
 {
     if (!procAnaf_)
@@ -462,7 +479,6 @@ void TfMorlidex_Fact::refreshOn(const PressedDocument &pressed)
 // Filled by the state polling and the SPV download.
 void TfMorlidex_Fact::ButtonPreluareStariClick() {}
 void TfMorlidex_Fact::ButtonPreluareMsjSpvClick() {}
-void TfMorlidex_Fact::ButtonAlteInformatiiClick() {}
 
 void TfMorlidex_Fact::log(const QString &text)
 {

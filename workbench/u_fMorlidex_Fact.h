@@ -31,6 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TdmCon;
 class TdmProcAnaf;
+class TfDocEfact;
 class TfProcAnaf;
 
 class TfMorlidex_Fact : public QWidget {
@@ -43,6 +44,9 @@ public:
     // The ANAF client and its data module, which the handlers that talk to ANAF use; both must
     // outlive the form's use of them. Until set, those handlers fail with std::logic_error.
     void setAnafClient(TfProcAnaf &procAnaf, TdmProcAnaf &dmProcAnaf);
+    // The reference-fields form that "Alte informatii XML" shows; it must outlive the form's use
+    // of it. Until set, that handler fails with std::logic_error.
+    void setDocEfactForm(TfDocEfact &docEfact);
 
     QLabel *Label1;
     QLabel *LabelMediu;
@@ -141,6 +145,8 @@ public:
     // PDF" renders a "FACTURA PRIMITA" message as PDF and opens it; other indexes do nothing.
     // Refuses with "Nu aveti inregistrari." when the message list is empty or closed.
     void cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(int AButtonIndex);
+    // Makes dsDoc the master of the reference-fields form and shows that form non-modally,
+    // bringing it to the front when it is shown already.
     void ButtonAlteInformatiiClick();
 
     // The log. Lines are only appended; a CR LF (or a lone CR or LF) in a text starts a new line.
@@ -181,4 +187,5 @@ private:
     TdmCon &dm_;
     TfProcAnaf *procAnaf_ = nullptr;
     TdmProcAnaf *dmProcAnaf_ = nullptr;
+    TfDocEfact *docEfact_ = nullptr;
 };

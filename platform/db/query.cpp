@@ -227,6 +227,7 @@ void Query::takeRows(Fetched fetched)
     fields_ = std::move(fetched.fields);
     rows_ = std::move(fetched.rows);
     state_ = State::Browse;
+    behindMaster_ = false;
     original_.clear();
     assigned_.clear();
     current_ = rows_.empty() ? -1 : 0;
@@ -247,6 +248,7 @@ void Query::close()
     if (!isOpen())
         return;
     state_ = State::Closed;
+    behindMaster_ = false;
     rows_.clear();
     fields_ = declared_;
     original_.clear();
@@ -293,11 +295,27 @@ void Query::rerunForMaster()
 {
     if (!isOpen())
         return;
+    if (isEditing() && pendingOnMasterChange_ == PendingOnMasterChange::Post) {
+        try {
+            post();
+        } catch (...) {
+            behindMaster_ = true;
+            throw;
+        }
+    }
     const bool wasEditing = isEditing();
     takeRows(fetch());
     notify(QueryEvent::Type::Refreshed);
     if (wasEditing)
         notify(QueryEvent::Type::StateChanged);
+}
+
+void Query::catchUpWithMaster()
+{
+    if (!behindMaster_ || isEditing())
+        return;
+    behindMaster_ = false;
+    rerunForMaster();
 }
 
 void Query::onMasterEvent(const QueryEvent& event)
@@ -651,6 +669,7 @@ void Query::post()
     assigned_.clear();
     notify(QueryEvent::Type::RowChanged, current_);
     notify(QueryEvent::Type::StateChanged);
+    catchUpWithMaster();
 }
 
 void Query::takeReturned(const Result& returned, Row& row)
@@ -691,6 +710,7 @@ void Query::cancel()
         notify(QueryEvent::Type::CurrentRowChanged, current_);
         notify(QueryEvent::Type::StateChanged);
     }
+    catchUpWithMaster();
 }
 
 void Query::remove()
@@ -720,6 +740,7 @@ void Query::remove()
     notify(QueryEvent::Type::CurrentRowChanged, current_);
     if (wasEditing)
         notify(QueryEvent::Type::StateChanged);
+    catchUpWithMaster();
 }
 
 void Query::postPending()

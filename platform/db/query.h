@@ -30,7 +30,8 @@ namespace tarvokin::db {
 // result column, with the kind its type implies.
 //
 // Pending edits: moving, refreshing, appending or editing another row first posts the pending
-// edit, as post() would; close() and a re-run caused by the master discard it.
+// edit, as post() would; close() discards it, and a re-run caused by the master does what
+// setPendingOnMasterChange() says.
 class Query {
 public:
     enum class State { Closed, Browse, Edit, Insert };
@@ -74,6 +75,17 @@ public:
                    std::vector<std::string> detailFields = {});
     void clearMaster();
     Query* master() const { return master_; }
+
+    // What a re-run caused by the master does with a pending edit. Discard (the default) drops
+    // it. Post posts it first; when that post fails, the query keeps its rows and the pending row
+    // (which belongs to the master record it was started on), the failure reaches whoever changed
+    // the master, and the query runs for the master's current record once the change is posted,
+    // cancelled or deleted.
+    enum class PendingOnMasterChange { Discard, Post };
+    void setPendingOnMasterChange(PendingOnMasterChange policy) { pendingOnMasterChange_ = policy; }
+    PendingOnMasterChange pendingOnMasterChange() const { return pendingOnMasterChange_; }
+    // True while a pending edit kept the query from following its master.
+    bool isBehindMaster() const { return behindMaster_; }
 
     // Runs the statement and fetches every row; the current row is the first. No effect when
     // already open. On failure the query stays closed.
@@ -181,6 +193,8 @@ private:
     std::vector<Value> masterKeyValues() const;
     void takeRows(Fetched fetched);
     void rerunForMaster();
+    // Runs for the master's current record when a kept pending edit held the query back.
+    void catchUpWithMaster();
     void onMasterEvent(const QueryEvent& event);
     void postPending();
     void addRow(int at);
@@ -206,6 +220,8 @@ private:
     std::vector<std::string> detailFields_;
     std::vector<Value> lastMasterValues_;
     Subscription masterSubscription_;
+    PendingOnMasterChange pendingOnMasterChange_ = PendingOnMasterChange::Discard;
+    bool behindMaster_ = false;
 
     State state_ = State::Closed;
     std::vector<FieldDef> fields_;

@@ -2,18 +2,25 @@
 #include "shell/login_fixture.h"
 
 #include "anaf/u_dmProcAnaf.h"
+#include "platform/ui/data_source.h"
+#include "platform/ui/db_memo.h"
+#include "platform/ui/db_navigator.h"
 #include "platform/ui/desktop_opener.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
 #include "platform/ui/prompter.h"
 #include "sandbox/sandbox.h"
+#include "workbench/u_fDocEfact.h"
 #include "workbench/u_fMorlidex_Fact.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 #include "tests/support/offscreen_main.h"
@@ -110,6 +117,54 @@ protected:
         return false;
     }
 };
+
+TEST_F(LoginFixture, alte_informatii_xml_shows_the_one_reference_form_on_the_current_document)
+{
+    TfDocEfact *refs = fDocEfact;
+    ASSERT_NE(refs, nullptr); // created at start, hidden, with its query closed
+    EXPECT_FALSE(refs->isVisible());
+    EXPECT_FALSE(refs->dsDocEfact.isOpen());
+    EXPECT_EQ(refs->dsouMaster->query(), nullptr);
+
+    fMenuMorlidex->show();
+    pressLogin([&] {
+        type(hashed, "ana", "demo");
+        frmLogin->Button1->click();
+    });
+    fMenuMorlidex->ButtonFactFurn->click();
+    TfMorlidex_Fact *workbench = fMorlidex_Fact;
+    workbench->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+    workbench->ButtonCauta->click();
+    ASSERT_TRUE(workbench->dsDoc.locate({{"nr_doc", "DA00003"}}));
+
+    workbench->ButtonAlteInformatii->click();
+    EXPECT_EQ(fDocEfact, refs);
+    EXPECT_TRUE(refs->isVisible());
+    EXPECT_EQ(refs->dsouMaster->query(), &workbench->dsDoc);
+    EXPECT_TRUE(refs->LabelPartDoc->text().startsWith("FactFI nr.DA00003, din "));
+    EXPECT_EQ(refs->dsDocEfact.asString("ref_cumparator_bt10"), "REF-DA00003");
+    workbench->ButtonAlteInformatii->click(); // shown already: the same window, in front
+    EXPECT_TRUE(refs->isVisible());
+
+    // The operator fills BT-10 and BT-13 of a document without references and posts them; the
+    // invoice XML the company database generates for it carries them.
+    ASSERT_TRUE(workbench->dsDoc.locate({{"nr_doc", "AF001004"}}));
+    EXPECT_TRUE(refs->LabelPartDoc->text().startsWith("FactFI nr.AF001004, din "));
+    QTest::keyClicks(refs->cxDBMemoRefCumparatorBt10, "BUY-9");
+    QTest::keyClicks(refs->cxDBMemoRefComandaBt13, "PO-13");
+    refs->cxDBNavigator1->button(tarvokin::ui::DbNavigator::Post)->click();
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+    TdmProcAnaf &dm = *dmProcAnaf;
+    dm.o_gen_xml_efactura_furn.param("pdatadoc").setDate(workbench->dsDoc.asDate("data_doc"));
+    dm.o_gen_xml_efactura_furn.param("ptipdoc").setString("FactFI");
+    dm.o_gen_xml_efactura_furn.param("pnrdoc").setString("AF001004");
+    dm.o_gen_xml_efactura_furn.execute();
+    const std::string xml = dm.o_gen_xml_efactura_furn.output();
+    EXPECT_NE(xml.find("<cbc:BuyerReference>BUY-9</cbc:BuyerReference>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<cac:OrderReference><cbc:ID>PO-13</cbc:ID>"), std::string::npos) << xml;
+    EXPECT_TRUE(refs->close());
+    EXPECT_TRUE(errors.empty());
+}
 
 // The main road: log in, list the documents, press "Trimite eFact" on a row; the realistic sandbox
 // validates and indexes the XML the company database generated.

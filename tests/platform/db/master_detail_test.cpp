@@ -155,3 +155,63 @@ TEST_F(MasterDetail, a_destroyed_master_leaves_the_detail_unlinked)
     msg_->refresh(); // with the parameter values the master last gave
     EXPECT_EQ(messages(), "m21,m22");
 }
+
+// A detail told to post its pending edit when the master changes, with a column to edit that is
+// not part of the key.
+class MasterDetailPosting : public MasterDetail {
+protected:
+    void SetUp() override
+    {
+        MasterDetail::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec("ALTER TABLE msg ADD COLUMN mesaj text");
+        msg_->addField(FieldDef::longText("mesaj"));
+        msg_->setPendingOnMasterChange(Query::PendingOnMasterChange::Post);
+        doc_->open();
+        msg_->open();
+    }
+};
+
+TEST_F(MasterDetailPosting, a_master_move_posts_the_pending_edit_then_follows)
+{
+    msg_->edit();
+    msg_->setString("mesaj", "kept");
+    doc_->next();
+    EXPECT_EQ(msg_->state(), Query::State::Browse);
+    EXPECT_FALSE(msg_->isBehindMaster());
+    EXPECT_EQ(messages(), "m11");
+    EXPECT_EQ(scalar("SELECT mesaj FROM msg WHERE id_mesaj = 'm21'"), "kept");
+}
+
+TEST_F(MasterDetailPosting, a_refused_post_keeps_the_pending_row_until_it_is_settled)
+{
+    // m21 exists already for DA2: the new row's key is refused.
+    struct Case {
+        const char *settle;
+        std::string stored; // rows of DA2 named m21 after settling
+    } cases[] = {{"cancel", "1"}, {"post another key", "1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settle);
+        doc_->first();
+        msg_->append();
+        msg_->setString("id_mesaj", "m21");
+        EXPECT_THROW(doc_->next(), DatabaseError);
+        EXPECT_EQ(doc_->asString("nr_doc"), "DA1"); // the master moved
+        EXPECT_EQ(msg_->state(), Query::State::Insert);
+        EXPECT_TRUE(msg_->isBehindMaster());
+        EXPECT_EQ(msg_->asString("nr_doc"), "DA2"); // the row still belongs to its document
+        EXPECT_EQ(messages(), "m21,m22,m21");
+
+        if (std::string(c.settle) == "cancel") {
+            msg_->cancel();
+        } else {
+            msg_->setString("id_mesaj", "m23");
+            msg_->post();
+            EXPECT_EQ(scalar("SELECT nr_doc FROM msg WHERE id_mesaj = 'm23'"), "DA2");
+        }
+        EXPECT_FALSE(msg_->isBehindMaster());
+        EXPECT_EQ(messages(), "m11"); // caught up with the master
+        EXPECT_EQ(scalar("SELECT count(*) FROM msg WHERE nr_doc = 'DA2' AND id_mesaj = 'm21'"), c.stored);
+    }
+}

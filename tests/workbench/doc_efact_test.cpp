@@ -1,0 +1,345 @@
+// The reference-fields form over the workbench's document list, against a clone of the demo
+// company: the heading, typing into a document without references, closing with a change
+// pending, following the workbench's current document, deleting, and the references reaching the
+// invoice XML the company database generates.
+#include "workbench_fixture.h"
+
+#include "anaf/u_dmProcAnaf.h"
+#include "platform/db/stored_proc.h"
+#include "platform/ui/db_date_edit.h"
+#include "platform/ui/db_memo.h"
+#include "platform/ui/db_navigator.h"
+#include "platform/ui/prompter.h"
+#include "workbench/u_fDocEfact.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include "tests/support/offscreen_main.h"
+
+#include <iostream>
+
+using namespace workbench_test;
+using Nav = tarvokin::ui::DbNavigator;
+
+namespace {
+
+class DocEfactTest : public WorkbenchFixture {
+protected:
+    std::unique_ptr<TfDocEfact> refs;
+    std::vector<QString> asked;
+    tarvokin::ui::Prompter::Answer answer = tarvokin::ui::Prompter::Answer::No;
+
+    void SetUp() override
+    {
+        WorkbenchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        refs = std::make_unique<TfDocEfact>(*dm);
+        form->setDocEfactForm(*refs);
+        tarvokin::ui::Prompter::setAnswerer([this](const QString &text) {
+            asked.push_back(text);
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        tarvokin::ui::Prompter::setAnswerer({});
+        refs.reset();
+        WorkbenchFixture::TearDown();
+    }
+
+    // The workbench's "Alte informatii XML".
+    void openReferences() { form->ButtonAlteInformatii->click(); }
+    void press(Nav::Button button) { refs->cxDBNavigator1->button(button)->click(); }
+    QString heading() const { return refs->LabelPartDoc->text(); }
+
+    // Typed into an editor at its end, as the operator types.
+    static void typeInto(QWidget *editor, const QString &text)
+    {
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
+            memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, text);
+    }
+
+    // The document's doc_efact row as "bt10|bt13|..." of the columns asked, "null" for nulls;
+    // "" when it has none.
+    std::string stored(const std::string &nrDoc, const std::string &columns)
+    {
+        tarvokin::db::Connection company(pgSettings(companyDb));
+        tarvokin::db::Query row(company, "row",
+                                "select concat_ws('|', " + columns + ") as v from doc_efact where nr_doc = :n");
+        row.param("n").setString(nrDoc);
+        row.open();
+        return row.recordCount() ? row.asString("v") : "";
+    }
+
+    static QString dayOf(const tarvokin::db::Query &docs)
+    {
+        return QDate::fromString(QString::fromStdString(tarvokin::toIsoDate(docs.asDate("data_doc"))), Qt::ISODate)
+            .toString("dd.MM.yyyy");
+    }
+};
+
+TEST_F(DocEfactTest, the_heading_names_the_workbenchs_current_document)
+{
+    // Before any search: the list is closed, the query finds nothing and only the fixed parts show.
+    EXPECT_FALSE(refs->isVisible());
+    openReferences();
+    EXPECT_TRUE(refs->isVisible());
+    EXPECT_FALSE(refs->isModal());
+    EXPECT_EQ(refs->windowTitle(), "fDocEfact");
+    EXPECT_EQ(heading(), " nr., din , ");
+    EXPECT_EQ(refs->dsDocEfact.recordCount(), 0);
+
+    inCompany("UPDATE doc SET partener = NULL WHERE nr_doc = 'AF001002'");
+    searchAll();
+    const struct {
+        const char *nrDoc;
+        QString partner;
+    } cases[] = {{"AF001001", "Ionescu Maria"}, {"AF001002", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nrDoc);
+        focus(c.nrDoc);
+        EXPECT_EQ(heading(), "FactFI nr." + QString(c.nrDoc) + ", din " + dayOf(form->dsDoc) + ", " + c.partner);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DocEfactTest, a_row_inserted_before_any_search_cannot_be_stored)
+{
+    openReferences();
+    press(Nav::Insert);
+    typeInto(refs->cxDBMemoRefCumparatorBt10, "REF");
+    press(Nav::Post);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("data_doc")) << errors[0].toStdString();
+    EXPECT_EQ(refs->dsDocEfact.state(), tarvokin::db::Query::State::Insert);
+    press(Nav::Cancel);
+    EXPECT_TRUE(refs->close());
+}
+
+TEST_F(DocEfactTest, typing_into_a_document_without_references_creates_its_row_with_that_field)
+{
+    searchAll();
+    focus("AF001001");
+    openReferences();
+    ASSERT_EQ(refs->dsDocEfact.recordCount(), 0);
+    for (auto *memo : refs->findChildren<tarvokin::ui::DbMemo *>())
+        EXPECT_EQ(memo->toPlainText(), "") << memo->objectName().toStdString();
+    EXPECT_TRUE(refs->cxDBDateEditBt26->isNull());
+
+    typeInto(refs->cxDBMemoRefCumparatorBt10, "PO-77");
+    EXPECT_EQ(refs->dsDocEfact.state(), tarvokin::db::Query::State::Insert);
+    press(Nav::Post);
+    EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+    EXPECT_EQ(stored("AF001001", "tip_doc, ref_cumparator_bt10, coalesce(ref_comanda_bt13, 'null'),"
+                                 " coalesce(termeni_de_plata_bt20, 'null'), coalesce(ref_fact_ant_bt26::text, 'null')"),
+              "FactFI|PO-77|null|null|null");
+    EXPECT_EQ(stored("AF001001", "data_doc::text"), tarvokin::toIsoDate(form->dsDoc.asDate("data_doc")));
+}
+
+TEST_F(DocEfactTest, closing_is_refused_while_a_change_is_pending)
+{
+    searchAll();
+    focus("DA00003");
+    openReferences();
+    ASSERT_EQ(refs->cxDBMemoRefCumparatorBt10->toPlainText(), "REF-DA00003");
+
+    const char *settles[] = {"post", "cancel"};
+    for (const char *settle : settles) {
+        SCOPED_TRACE(settle);
+        errors.clear();
+        refs->show();
+        const QString typed = refs->cxDBMemoRefComandaBt13->toPlainText() + "+";
+        typeInto(refs->cxDBMemoRefComandaBt13, "+");
+        EXPECT_FALSE(refs->close());
+        EXPECT_TRUE(refs->isVisible());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "Apasati commit sau cancel.");
+        EXPECT_EQ(refs->dsDocEfact.state(), tarvokin::db::Query::State::Edit);
+        EXPECT_EQ(refs->cxDBMemoRefComandaBt13->toPlainText(), typed);
+
+        press(std::string(settle) == "post" ? Nav::Post : Nav::Cancel);
+        EXPECT_TRUE(refs->close());
+        EXPECT_FALSE(refs->isVisible());
+    }
+    EXPECT_EQ(stored("DA00003", "ref_comanda_bt13"), "CMD 003+"); // posted once, then cancelled
+}
+
+TEST_F(DocEfactTest, the_form_follows_the_workbenchs_current_document_also_while_hidden)
+{
+    searchAll();
+    focus("AF001001");
+    openReferences();
+    EXPECT_EQ(refs->cxDBMemoRefCumparatorBt10->toPlainText(), "");
+
+    focus("DA00003");
+    EXPECT_TRUE(heading().startsWith("FactFI nr.DA00003, din "));
+    EXPECT_EQ(refs->cxDBMemoRefCumparatorBt10->toPlainText(), "REF-DA00003");
+    EXPECT_EQ(refs->cxDBMemoRefContractBt12->toPlainText(), "Contract cadru 12/2026");
+    EXPECT_EQ(refs->cxDBMemoCumpEmailContactBt58->toPlainText(), "ana@demo.example");
+
+    refs->close();
+    focus("AF001001");
+    EXPECT_TRUE(heading().startsWith("FactFI nr.AF001001, din "));
+    // Another program stores references meanwhile; showing the form again re-reads them.
+    inCompany("INSERT INTO doc_efact (data_doc, tip_doc, nr_doc, cump_tel_contact_bt57)"
+              " SELECT data_doc, tip_doc, nr_doc, '0744' FROM doc WHERE nr_doc = 'AF001001'");
+    EXPECT_EQ(refs->cxDBMemoCumpTelContact_bt57->toPlainText(), "");
+    openReferences();
+    EXPECT_EQ(refs->cxDBMemoCumpTelContact_bt57->toPlainText(), "0744");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DocEfactTest, a_pending_change_is_posted_when_the_workbench_moves)
+{
+    searchAll();
+    focus("DA00003");
+    openReferences();
+    typeInto(refs->cxDBMemoRefProiectBt11, "Proiect X");
+    focus("AF001001");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(stored("DA00003", "ref_proiect_bt11"), "Proiect X");
+    EXPECT_TRUE(heading().startsWith("FactFI nr.AF001001, din "));
+    EXPECT_EQ(refs->cxDBMemoRefProiectBt11->toPlainText(), "");
+    EXPECT_TRUE(refs->close());
+}
+
+TEST_F(DocEfactTest, a_pending_change_the_database_refuses_keeps_the_form_on_its_document)
+{
+    searchAll();
+    focus("DA00003");
+    openReferences();
+    // A second row for a document that has one: its key is refused.
+    press(Nav::Insert);
+    typeInto(refs->cxDBMemoRefComandaBt13, "dublura");
+    const QString before = heading();
+    focus("AF001001");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("duplicate key") || errors[0].contains("doc_efact_pkey")) << errors[0].toStdString();
+    EXPECT_EQ(currentDoc(), "AF001001");
+    EXPECT_EQ(heading(), before);
+    EXPECT_EQ(refs->dsDocEfact.state(), tarvokin::db::Query::State::Insert);
+    EXPECT_EQ(refs->cxDBMemoRefComandaBt13->toPlainText(), "dublura");
+    EXPECT_FALSE(refs->close());
+
+    press(Nav::Cancel); // the form catches up with the workbench
+    EXPECT_TRUE(heading().startsWith("FactFI nr.AF001001, din "));
+    EXPECT_EQ(refs->cxDBMemoRefComandaBt13->toPlainText(), "");
+    EXPECT_EQ(stored("DA00003", "ref_comanda_bt13"), "CMD 003");
+}
+
+TEST_F(DocEfactTest, delete_asks_first_and_declining_keeps_the_row)
+{
+    searchAll();
+    focus("DA00003");
+    openReferences();
+    press(Nav::Delete);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(stored("DA00003", "ref_cumparator_bt10"), "REF-DA00003");
+    EXPECT_EQ(refs->cxDBMemoRefCumparatorBt10->toPlainText(), "REF-DA00003");
+
+    answer = tarvokin::ui::Prompter::Answer::Yes;
+    press(Nav::Delete);
+    EXPECT_EQ(stored("DA00003", "ref_cumparator_bt10"), "");
+    EXPECT_EQ(refs->cxDBMemoRefCumparatorBt10->toPlainText(), "");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DocEfactTest, posted_references_reach_the_generated_invoice_xml)
+{
+    searchAll();
+    focus("AF001004");
+    openReferences();
+    typeInto(refs->cxDBMemoRefCumparatorBt10, "BUY-4411");
+    typeInto(refs->cxDBMemoRefComandaBt13, "PO 2026/17");
+    refs->cxDBDateEditBt26->setDate(QDate(2026, 1, 15));
+    press(Nav::Post);
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+
+    TdmProcAnaf anaf(*dm);
+    tarvokin::db::StoredProc &generator = anaf.o_gen_xml_efactura_furn;
+    generator.param("pdatadoc").setDate(form->dsDoc.asDate("data_doc"));
+    generator.param("ptipdoc").setString("FactFI");
+    generator.param("pnrdoc").setString("AF001004");
+    generator.execute();
+    const std::string xml = generator.output();
+    EXPECT_NE(xml.find("<cbc:BuyerReference>BUY-4411</cbc:BuyerReference>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<cbc:ID>PO 2026/17</cbc:ID>"), std::string::npos) << xml;
+    EXPECT_EQ(stored("AF001004", "ref_fact_ant_bt26::text"), "2026-01-15");
+}
+
+TEST_F(DocEfactTest, each_editor_shows_its_own_column_under_its_caption)
+{
+    // Every column holds its own name, so that an editor bound to another column shows.
+    inCompany("UPDATE doc_efact SET ref_cumparator_bt10 = 'ref_cumparator_bt10', ref_proiect_bt11 = 'ref_proiect_bt11',"
+              " ref_contract_bt12 = 'ref_contract_bt12', ref_comanda_bt13 = 'ref_comanda_bt13',"
+              " ref_disp_vanz_bt14 = 'ref_disp_vanz_bt14', ref_aviz_receptie_bt15 = 'ref_aviz_receptie_bt15',"
+              " ref_aviz_exped_bt16 = 'ref_aviz_exped_bt16', ref_cerere_of_lot_bt17 = 'ref_cerere_of_lot_bt17',"
+              " ref_id_obiect_facturat_bt18 = 'ref_id_obiect_facturat_bt18',"
+              " ref_contabila_cumparator_bt19 = 'ref_contabila_cumparator_bt19',"
+              " termeni_de_plata_bt20 = 'termeni_de_plata_bt20', ref_fact_ant_bt25 = 'ref_fact_ant_bt25',"
+              " ref_fact_ant_bt26 = '2025-11-30', cump_punct_contact_bt56 = 'cump_punct_contact_bt56',"
+              " cump_tel_contact_bt57 = 'cump_tel_contact_bt57', cump_email_contact_bt58 = 'cump_email_contact_bt58'"
+              " WHERE nr_doc = 'DA00003'");
+    searchAll();
+    focus("DA00003");
+    openReferences();
+    const struct {
+        QLabel *label;
+        QWidget *editor;
+        const char *column;
+        const char *caption;
+    } cases[] = {
+        {refs->Label1, refs->cxDBMemoRefCumparatorBt10, "ref_cumparator_bt10", "Referinta cumparatorului (BT-10)"},
+        {refs->Label2, refs->cxDBMemoRefProiectBt11, "ref_proiect_bt11", "Referinta proiectului (BT-11)"},
+        {refs->Label3, refs->cxDBMemoRefContractBt12, "ref_contract_bt12", "Referinta contractului (BT-12)"},
+        {refs->Label14, refs->cxDBMemoRefComandaBt13, "ref_comanda_bt13", "Referinta comenzii (BT-13)"},
+        {refs->Label5, refs->cxDBMemoRefDispVanzBt14, "ref_disp_vanz_bt14", "Referinta dispozitiei de vanzare (BT-14)"},
+        {refs->Label4, refs->cxDBMemoRefAvizReceptieBt15, "ref_aviz_receptie_bt15",
+         "Referinta avizului de receptie (BT-15)"},
+        {refs->Label6, refs->cxDBMemoRefAvizExpedBt16, "ref_aviz_exped_bt16", "Referinta avizului de expeditie (BT-16)"},
+        {refs->Label7, refs->cxDBMemoRefCerereOfLotBt17, "ref_cerere_of_lot_bt17",
+         "Referinta cererii de oferta sau a lotului (BT-17)"},
+        {refs->Label8, refs->cxDBMemoRefIdObiectFacturatBt18, "ref_id_obiect_facturat_bt18",
+         "Identificatorul obiectului facturat (BT-18)"},
+        {refs->Label9, refs->cxDBMemoRefContabilaCumparator_bt19, "ref_contabila_cumparator_bt19",
+         "Referinta contabila a cumparatorului (BT-19)"},
+        {refs->Label10, refs->cxDBMemoTermeniDePlataBt20, "termeni_de_plata_bt20", "Termeni de plata (BT-20)"},
+        {refs->Label17, refs->cxDBMemoBt25, "ref_fact_ant_bt25", "Referinta la o factura anterioara(BT-25)"},
+        {refs->Label18, refs->cxDBDateEditBt26, "30.11.2025", "Data de emitere a facturii anterioare(BT-26)"},
+        {refs->Label11, refs->cxDBMemoCumpPunctContactBt56, "cump_punct_contact_bt56",
+         "Numele persoanei / Denumirea (BT-56)"},
+        {refs->Label12, refs->cxDBMemoCumpTelContact_bt57, "cump_tel_contact_bt57", "Numarul de telefon (BT-57)"},
+        {refs->Label13, refs->cxDBMemoCumpEmailContactBt58, "cump_email_contact_bt58", "E-mail (BT-58)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(c.editor))
+            EXPECT_EQ(memo->toPlainText(), c.column);
+        else
+            EXPECT_EQ(static_cast<QDateEdit *>(c.editor)->text(), c.column);
+        EXPECT_EQ(c.label->text(), c.caption);
+        EXPECT_EQ(c.label->buddy(), c.editor);
+        EXPECT_EQ(c.label->x(), c.editor->x());
+        EXPECT_GE(c.editor->y() - c.label->y(), 16);
+        EXPECT_LE(c.editor->y() - c.label->y(), 19);
+        EXPECT_EQ(c.editor->width(), 450);
+    }
+    EXPECT_EQ(refs->cxDBMemoTermeniDePlataBt20->height(), 73);
+    QApplication::processEvents();
+    const QString path = QStringLiteral(TARVOKIN_TEST_OUTPUT_DIR "/doc_efact.png");
+    ASSERT_TRUE(refs->grab().save(path));
+    std::cout << "screenshot: " << path.toStdString() << "\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
+}
