@@ -114,6 +114,17 @@ public:
                             const std::string &pTipDoc, const std::string &pNrDoc, const std::string &pTipEfact,
                             bool &validat, std::string &err);
 
+    // Taxpayer information (u_fProcAnaf_taxpayer.cpp). Posts [{"cui":<pCui>, "data":"yyyy-mm-dd"}] as
+    // application/json to dmProcAnaf.glUrlAnafContribuabili and hands back the answer as it came,
+    // whatever its status. A code longer than 10 characters is refused with "cod fiscal mai mare de
+    // 10 cifre <pCui>", any other code that is not 1 to 10 digits with its own AnafError; nothing
+    // is sent then. A failed exchange raises the HTTP client's exception.
+    void GetInfAnaf(const std::string &pCui, tarvokin::Date pDataDoc, int &statusCode, std::string &statusText,
+                    std::string &content);
+    // Empties statusText and content and does nothing else; statusCode is left as it was.
+    void GetInfDocAnaf(const std::string &pCui, tarvokin::Date pDataDoc, int &statusCode, std::string &statusText,
+                       std::string &content);
+
 private:
     // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
     // kind, without running a routine, and for a NULL result.
