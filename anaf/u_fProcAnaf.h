@@ -114,6 +114,30 @@ public:
                             const std::string &pTipDoc, const std::string &pNrDoc, const std::string &pTipEfact,
                             bool &validat, std::string &err);
 
+    // OAuth2 tokens (u_fProcAnaf_oauth.cpp). Client identifiers, secrets and tokens are opaque
+    // text, stored and sent as they are.
+    //
+    // Returns when ANAF's test endpoint accepts the logged-in operator's stored token for the
+    // service; any other status than 200 raises "(TestOAuthAnaf) Eroare verificare autorizare
+    // AccessToken. StatusCode=<code>, content=<body>".
+    void TestOAuthAnaf(const std::string &pServiciu);
+    // The authorization-code flow without a browser: probes the callback receiver named by
+    // oauth2_api_anaf_kesp.cbu, asks ANAF's authorization server for a code (the redirect lands
+    // on the receiver, whose answer carries it; the server asks for the operator's qualified
+    // certificate) and trades the code for the two tokens. Resets RESTClient1 and its request
+    // and response to their defaults. An empty code ends with both tokens empty.
+    void GenerareTokenAnaf(const std::string &pClientId, const std::string &pClientSecret, std::string &pAccessToken,
+                           std::string &pRefreshToken);
+    // GenerareTokenAnaf for the OAuth2 client of `pUser` and `pServiciu`; stores the tokens in
+    // oauth2_client when both came back non-empty.
+    void ReinnoireTokenAnaf(const std::string &pUser, const std::string &pServiciu, std::string &pAccessToken,
+                            std::string &pRefreshToken);
+    // Trades the stored refresh token of `pUser`'s client for `pServiciu` for new tokens and
+    // stores them. Resets RESTClientAnaf and its request and response to their defaults. A status
+    // other than 200 is only returned; the outputs are set once the answer is handled.
+    void RefreshTokenAnaf(const std::string &pUser, const std::string &pServiciu, int &pStatusCode,
+                          std::string &pStatusText, std::string &pContent);
+
     // Taxpayer information (u_fProcAnaf_taxpayer.cpp). Posts [{"cui":<pCui>, "data":"yyyy-mm-dd"}] as
     // application/json to dmProcAnaf.glUrlAnafContribuabili and hands back the answer as it came,
     // whatever its status. A code longer than 10 characters is refused with "cod fiscal mai mare de
