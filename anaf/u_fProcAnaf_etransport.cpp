@@ -4,6 +4,7 @@
 
 #include "anaf/anaf_error.h"
 #include "anaf/u_dmProcAnaf.h"
+#include "common/text.h"
 #include "company/u_dmCon.h"
 #include "platform/net/url_text.h"
 
@@ -171,6 +172,11 @@ void TfProcAnaf::UploadETransp(const ETranspUpload &kind, db::StoredProc &genera
     using Kind = ETranspUpload::Kind;
     statusText.clear();
     content.clear();
+    // The action row holds at most that much of the key: a longer one would reach ANAF, be
+    // accepted there, and then fail to be recorded.
+    if (characterCount(pTipDoc) > 7 || characterCount(pNrDoc) > 15)
+        throw AnafError(std::string("(") + kind.operation +
+                        ") Eroare : tip_doc are cel mult 7 caractere si nr_doc cel mult 15; nu s-a transmis nimic");
     // Generated before the token is looked up: a failing generator sends nothing.
     generator.execute();
     const std::string xml = generator.output();
@@ -290,6 +296,12 @@ void TfProcAnaf::ModifVehicul_eTranspApi(const std::string &urlMod, const std::s
                                          const std::string &pDeclPostAvarie, int &statusCode,
                                          std::string &statusText, std::string &content)
 {
+    statusText.clear();
+    content.clear();
+    // As the key, observations the action row cannot hold are refused before ANAF sees them.
+    if (characterCount(pObservatii) > 200)
+        throw AnafError("(ModifVehicul_eTranspApi) Eroare : observatiile au cel mult 200 de caractere; nu s-a "
+                        "transmis nimic");
     db::StoredProc &generator = dataModule().o_gen_xml_etransp_modif_vehicul;
     generator.param("puit").setString(pUIT);
     // Handed over as text "yyyy-mm-dd hh:mm:ss", whole seconds.

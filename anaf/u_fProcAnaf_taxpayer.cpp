@@ -3,19 +3,13 @@
 
 #include "anaf/anaf_error.h"
 #include "anaf/u_dmProcAnaf.h"
+#include "common/text.h"
 
 #include <algorithm>
 
 using namespace tarvokin;
 
 namespace {
-
-// Characters of a UTF-8 text: every byte that does not continue a sequence.
-std::size_t characterCount(const std::string &text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 bool digitsOnly(const std::string &text)
 {

@@ -7,6 +7,7 @@
 #include "platform/net/http_status_error.h"
 #include "sandbox/realistic_state.h"
 
+#include <functional>
 #include <map>
 
 using namespace tarvokin;
@@ -242,7 +243,37 @@ TEST_F(ETransport, answers_that_are_not_a_readable_200_record_nothing)
     EXPECT_TRUE(box.script().requests().empty());
     EXPECT_EQ(rows(2).size(), 1u);
 
+    // What the action row cannot hold is refused before ANAF could accept it.
+    const std::string longObs(201, 'o');
+    const std::string prefix = ") Eroare : tip_doc are cel mult 7 caractere si nr_doc cel mult 15; nu s-a transmis nimic";
+    struct Refusal {
+        std::function<void()> call;
+        std::string message;
+    } refusals[] = {
+        {[&] { proc.Upload_eTranspApi("prod", "12345674", dataDoc, "FactFI12", nrDoc, 1, "", code, text, content); },
+         "(Upload_eTransp" + prefix},
+        {[&] { proc.ModifVehicul_eTranspApi("prod", "12345674", dataDoc, tipDoc, "1234567890123456", 1, "U1", now(),
+                                            "B 1 X", "", "", "", "", code, text, content); },
+         "(ModifVehicul_eTranspApi" + prefix},
+        {[&] { proc.ModifVehicul_eTranspApi("prod", "12345674", dataDoc, tipDoc, nrDoc, 1, "U1", now(), "B 1 X", "", "",
+                                            longObs, "", code, text, content); },
+         "(ModifVehicul_eTranspApi) Eroare : observatiile au cel mult 200 de caractere; nu s-a transmis nimic"},
+    };
+    for (const Refusal &r : refusals)
+        EXPECT_EQ(failure(r.call), r.message);
+    EXPECT_TRUE(box.script().requests().empty());
+    // Two hundred characters of two bytes each still fit.
+    std::string obs;
+    for (int i = 0; i < 200; ++i)
+        obs += "\xC8\x99";
+    box.script().enqueue(Role::Api, "POST", uploadPath, jsonAnswer(200, ok));
+    proc.ModifVehicul_eTranspApi("prod", "12345674", dataDoc, tipDoc, nrDoc, 1, "U1", now(), "B 1 X", "", "", obs, "",
+                                 code, text, content);
+    ASSERT_EQ(rows(1).size(), 1u);
+    EXPECT_EQ(rows(1)[0]["obs_modif_vehicul"], obs);
+
     // An operator without an OAuth2 client for e-Transport: refused before anything is sent.
+    box.script().clear();
     dmCon.glUser = "ion";
     EXPECT_EQ(failure([&] { proc.Upload_eTranspApi("prod", "12345674", dataDoc, tipDoc, nrDoc, 1, "", code, text, content); }),
               "Userul \"ion\", nu are drepturi de acces la serviciul = \"eTransp\" (tabela oauth2_client_serviciu_em)");

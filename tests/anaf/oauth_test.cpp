@@ -250,6 +250,15 @@ TEST_F(OAuth, a_refresh_returns_refusals_and_raises_on_answers_it_cannot_read)
         EXPECT_EQ(content, "");
         EXPECT_EQ(stored().rt, "tvk-demo-rt-ana");
     }
+    // maria's mapping names a client without a row: the new tokens get one rather than being lost.
+    box.script().enqueue(Role::Oauth, "POST", "/anaf-oauth2/v1/token",
+                         jsonAnswer(200, R"({"access_token":"a-maria","refresh_token":"r-maria"})"));
+    proc.RefreshTokenAnaf("maria", "eFact", code, text, content);
+    EXPECT_EQ(code, 200);
+    const Tokens kept = stored("ffffffffffffffffffffffffffffffffffffffffffffffff");
+    EXPECT_EQ(kept.at, "a-maria");
+    EXPECT_EQ(kept.rt, "r-maria");
+
     EXPECT_EQ(failure([&] { proc.RefreshTokenAnaf("nobody", "eFact", code, text, content); }),
               "Userul \"nobody\", nu are drepturi de acces la serviciul = \"eFact\" (tabela oauth2_client_serviciu_em)");
 }
