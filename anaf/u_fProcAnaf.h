@@ -149,7 +149,9 @@ public:
     //
     // The four uploads generate the declaration in the database, post it and append one row to
     // anaf_e_transp_actiuni (accepted or refused by its ExecutionStatus, exactly "0" accepting),
-    // whatever `urlMod` is. `cand` is left to the table's default.
+    // whatever `urlMod` is. `cand` is left to the table's default. A tip_doc longer than 7
+    // characters, an nr_doc longer than 15 or vehicle-change observations longer than 200, which
+    // the row could not hold, are refused with AnafError before anything is generated or sent.
     void Upload_eTranspApi(const std::string &urlMod, const std::string &cif, tarvokin::Date pDataDoc,
                            const std::string &pTipDoc, const std::string &pNrDoc, int pScv, const std::string &pUIT,
                            int &statusCode, std::string &statusText, std::string &content);

@@ -182,15 +182,13 @@ TEST_F(ETransport, each_upload_records_one_action_row_accepted_or_refused)
         EXPECT_FALSE(row["cand"].empty()); // the table's default
         EXPECT_EQ(row["data_incarcare"], "2024-03-15 10:45:00");
         const bool wasAccepted = row["actiune"].rfind("eroare", 0) != 0;
-        if (wasAccepted)
-            EXPECT_EQ(row["xml_e_transp"], sent[0].body);
-        else
-            EXPECT_EQ(row.count("xml_e_transp"), 0u);
+        EXPECT_EQ(row.count("xml_e_transp") ? row["xml_e_transp"] : "(null)", wasAccepted ? sent[0].body : "(null)");
         for (const char *dropped : {"cand", "data_incarcare", "xml_e_transp"})
             row.erase(dropped);
         EXPECT_EQ(row, c.expected);
-        if (c.op == Op::ModifVehicul)
+        if (c.op == Op::ModifVehicul) {
             EXPECT_NE(sent[0].body.find("dataModificare=\"2024-05-05T14:03:09\""), std::string::npos) << sent[0].body;
+        }
     }
 }
 
