@@ -186,7 +186,7 @@ public:
     // is not a JSON object of that shape; `ds` is then unchanged.
     void ListaMesajeToDs_eTransp(const std::string &strListaMesaje, MemoryTable &ds);
     // Twelve characters yyyymmddhhnn as a date-time (seconds 0); characters after the twelfth are
-    // ignored. Throws tarvokin::DateFormatError when a piece is missing, not a number, or out of
+    // ignored. Throws tarvokin::DateFormatError when a field is missing, not a number, or out of
     // range.
     static tarvokin::DateTime DateResposeToDate(const std::string &pDateRespose);
 

@@ -111,13 +111,13 @@ json parsedObject(const std::string &content, const std::string &operation)
     return parsed;
 }
 
-// A piece of dateResponse: the characters at [from, from + length) that the text has.
-int pieceOf(const std::string &text, std::size_t from, std::size_t length)
+// A number within dateResponse: the characters at [from, from + length) that the text has.
+int numberAt(const std::string &text, std::size_t from, std::size_t length)
 {
-    const std::string piece = from < text.size() ? text.substr(from, length) : std::string();
+    const std::string digits = from < text.size() ? text.substr(from, length) : std::string();
     int value = 0;
-    const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (piece.empty() || error != std::errc() || end != piece.data() + piece.size() || piece[0] == '-')
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || digits[0] == '-')
         throw DateFormatError("\"" + text + "\" nu este o data ANAF (aaaallzzhhmm)");
     return value;
 }
@@ -139,11 +139,11 @@ struct TfProcAnaf::ETranspUpload {
 DateTime TfProcAnaf::DateResposeToDate(const std::string &pDateRespose)
 {
     using namespace std::chrono;
-    const int y = pieceOf(pDateRespose, 0, 4);
-    const int mo = pieceOf(pDateRespose, 4, 2);
-    const int d = pieceOf(pDateRespose, 6, 2);
-    const int h = pieceOf(pDateRespose, 8, 2);
-    const int mi = pieceOf(pDateRespose, 10, 2);
+    const int y = numberAt(pDateRespose, 0, 4);
+    const int mo = numberAt(pDateRespose, 4, 2);
+    const int d = numberAt(pDateRespose, 6, 2);
+    const int h = numberAt(pDateRespose, 8, 2);
+    const int mi = numberAt(pDateRespose, 10, 2);
     const year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
     if (y < 1 || y > 9999 || !date.ok() || h > 23 || mi > 59)
         throw DateFormatError("\"" + pDateRespose + "\" nu este o data ANAF (aaaallzzhhmm)");

@@ -37,7 +37,7 @@ TEST_F(Taxpayer, a_fiscal_code_of_one_to_ten_digits_is_posted_and_the_answer_ret
     struct Case {
         const char *cui;
         const char *body;
-        const char *answered; // a piece of the service's answer
+        const char *answered; // found in the service's answer
     } cases[] = {
         {"12345674", R"([{"cui":12345674, "data":"2026-03-29"}])", R"("denumire":"TARVOKIN DEMO SRL")"},
         {"1234567890", R"([{"cui":1234567890, "data":"2026-03-29"}])", R"("notFound":[1234567890])"},
