@@ -2,6 +2,7 @@
 
 #include "anaf/anaf_error.h"
 #include "anaf/anaf_xml_answer.h"
+#include "anaf/closed_on_exit.h"
 #include "anaf/u_dmProcAnaf.h"
 #include "platform/db/field_list.h"
 #include "company/u_dmCon.h"
@@ -14,18 +15,6 @@ using namespace tarvokin;
 namespace {
 
 constexpr int kFormTimeoutMs = 60000;
-
-// Closes a query on every way out of a scope.
-class ClosedOnExit {
-public:
-    explicit ClosedOnExit(db::Query &query) : query_(query) {}
-    ~ClosedOnExit() { query_.close(); }
-    ClosedOnExit(const ClosedOnExit &) = delete;
-    ClosedOnExit &operator=(const ClosedOnExit &) = delete;
-
-private:
-    db::Query &query_;
-};
 
 // What a validation answer of 200 must hold at characters 2 to 13 of its body text.
 constexpr std::string_view kValidMark = "\"stare\":\"ok\"";
@@ -136,8 +125,7 @@ std::string TfProcAnaf::GetUserAccessToken(const std::string &pUser, const std::
     token.open();
     if (token.recordCount() > 0)
         return token.asString("at");
-    throw AnafError("Userul \"" + pUser + "\", nu are drepturi de acces la serviciul = \"" + pServiciu +
-                    "\" (tabela oauth2_client_serviciu_em)");
+    throw AnafError(noOAuthClientMessage(pUser, pServiciu));
 }
 
 void TfProcAnaf::ChooseClientCertificate(const net::CertificateList &candidates, int &index)

@@ -9,10 +9,12 @@
 // configuration. Everything runs on the calling (user-interface) thread and blocks it.
 
 #include "anaf/anaf_settings.h"
+#include "anaf/memory_table.h"
 #include "anaf/oauth2_authenticator.h"
 #include "common/dates.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_statement.h"
+#include "platform/db/stored_proc.h"
 #include "platform/net/net_http_client.h"
 #include "platform/net/net_http_request.h"
 #include "platform/net/rest_client.h"
@@ -127,6 +129,91 @@ public:
     void Transformare_xml_eFact_pdf(const std::string &pXml, const std::string &pIndexIncarcare,
                                     const std::string &pTipDocXml, std::string &pFisier);
 
+    // OAuth2 tokens (u_fProcAnaf_oauth.cpp). Client identifiers, secrets and tokens are opaque
+    // text, stored and sent as they are.
+    //
+    // Returns when ANAF's test endpoint accepts the logged-in operator's stored token for the
+    // service; any other status than 200 raises "(TestOAuthAnaf) Eroare verificare autorizare
+    // AccessToken. StatusCode=<code>, content=<body>".
+    void TestOAuthAnaf(const std::string &pServiciu);
+    // The authorization-code flow without a browser: probes the callback receiver named by
+    // oauth2_api_anaf_kesp.cbu, asks ANAF's authorization server for a code (the redirect lands
+    // on the receiver, whose answer carries it; the server asks for the operator's qualified
+    // certificate) and trades the code for the two tokens. Resets RESTClient1 and its request
+    // and response to their defaults. An empty code ends with both tokens empty.
+    void GenerareTokenAnaf(const std::string &pClientId, const std::string &pClientSecret, std::string &pAccessToken,
+                           std::string &pRefreshToken);
+    // GenerareTokenAnaf for the OAuth2 client of `pUser` and `pServiciu`; stores the tokens in
+    // oauth2_client when both came back non-empty.
+    void ReinnoireTokenAnaf(const std::string &pUser, const std::string &pServiciu, std::string &pAccessToken,
+                            std::string &pRefreshToken);
+    // Trades the stored refresh token of `pUser`'s client for `pServiciu` for new tokens and
+    // stores them. Resets RESTClientAnaf and its request and response to their defaults. A status
+    // other than 200 is only returned; the outputs are set once the answer is handled.
+    void RefreshTokenAnaf(const std::string &pUser, const std::string &pServiciu, int &pStatusCode,
+                          std::string &pStatusText, std::string &pContent);
+
+    // e-Transport (u_fProcAnaf_etransport.cpp). With dmProcAnaf.glUseAnafAPI the requests go to the
+    // authenticated API with the operator's token for "eTransp", otherwise to the public
+    // e-Transport host without one. statusText and content are emptied first; all three outputs
+    // are set as soon as an answer arrives, before it is read. Only a 200 is read: a JSON object,
+    // else AnafError. The path segments taken from the inputs (cif, index, days) are
+    // percent-encoded.
+    //
+    // The four uploads generate the declaration in the database, post it and append one row to
+    // anaf_e_transp_actiuni (accepted or refused by its ExecutionStatus, exactly "0" accepting),
+    // whatever `urlMod` is. `cand` is left to the table's default. A tip_doc longer than 7
+    // characters, an nr_doc longer than 15 or vehicle-change observations longer than 200, which
+    // the row could not hold, are refused with AnafError before anything is generated or sent.
+    void Upload_eTranspApi(const std::string &urlMod, const std::string &cif, tarvokin::Date pDataDoc,
+                           const std::string &pTipDoc, const std::string &pNrDoc, int pScv, const std::string &pUIT,
+                           int &statusCode, std::string &statusText, std::string &content);
+    // `pCand` is not used.
+    void StergeNotif_eTranspApi(const std::string &urlMod, const std::string &cif, tarvokin::Date pDataDoc,
+                                const std::string &pTipDoc, const std::string &pNrDoc, int pScv,
+                                tarvokin::DateTime pCand, const std::string &pUIT, int &statusCode,
+                                std::string &statusText, std::string &content);
+    void Confirmare_eTranspApi(const std::string &urlMod, const std::string &cif, tarvokin::Date pDataDoc,
+                               const std::string &pTipDoc, const std::string &pNrDoc, int pScv,
+                               const std::string &pUIT, int &statusCode, std::string &statusText,
+                               std::string &content);
+    // `pDeclPostAvarie` goes only to the generator.
+    void ModifVehicul_eTranspApi(const std::string &urlMod, const std::string &cif, tarvokin::Date pDataDoc,
+                                 const std::string &pTipDoc, const std::string &pNrDoc, int pScv,
+                                 const std::string &pUIT, tarvokin::DateTime pDataModificare,
+                                 const std::string &pNrVehicul, const std::string &pNrRemorca1,
+                                 const std::string &pNrRemorca2, const std::string &pObservatii,
+                                 const std::string &pDeclPostAvarie, int &statusCode, std::string &statusText,
+                                 std::string &content);
+    // Writes ANAF's state, its errors (for "nok" only, else empty) and date into the action row
+    // of the key and `pCand`; a row that does not match is no error.
+    void GetStare_eTranspApi(const std::string &urlMod, const std::string &pIndexIncarcare, tarvokin::Date pDataDoc,
+                             const std::string &pTipDoc, const std::string &pNrDoc, int pScv, tarvokin::DateTime pCand,
+                             int &statusCode, std::string &statusText, std::string &content);
+    // The messages of the last `nrZile` days for `cif`, returned and not read.
+    void GetListaMesaje_eTranspApi(const std::string &urlMod, const std::string &nrZile, const std::string &cif,
+                                   int &statusCode, std::string &statusText, std::string &content);
+    // Fills `ds` (which must have a field "mesaje") with one row per element of the list's
+    // "mesaje", each its compact JSON text, replacing what it held; an empty list leaves `ds` as
+    // it was. Raises the first errorMessage of a non-empty "Errors", and AnafError for text that
+    // is not a JSON object of that shape; `ds` is then unchanged.
+    void ListaMesajeToDs_eTransp(const std::string &strListaMesaje, MemoryTable &ds);
+    // Twelve characters yyyymmddhhnn as a date-time (seconds 0); characters after the twelfth are
+    // ignored. Throws tarvokin::DateFormatError when a field is missing, not a number, or out of
+    // range.
+    static tarvokin::DateTime DateResposeToDate(const std::string &pDateRespose);
+
+    // Taxpayer information (u_fProcAnaf_taxpayer.cpp). Posts [{"cui":<pCui>, "data":"yyyy-mm-dd"}] as
+    // application/json to dmProcAnaf.glUrlAnafContribuabili and hands back the answer as it came,
+    // whatever its status. A code longer than 10 characters is refused with "cod fiscal mai mare de
+    // 10 cifre <pCui>", any other code that is not 1 to 10 digits with its own AnafError; nothing
+    // is sent then. A failed exchange raises the HTTP client's exception.
+    void GetInfAnaf(const std::string &pCui, tarvokin::Date pDataDoc, int &statusCode, std::string &statusText,
+                    std::string &content);
+    // Empties statusText and content and does nothing else; statusCode is left as it was.
+    void GetInfDocAnaf(const std::string &pCui, tarvokin::Date pDataDoc, int &statusCode, std::string &statusText,
+                       std::string &content);
+
 private:
     // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
     // kind, without running a routine, and for a NULL result.
@@ -139,6 +226,16 @@ private:
     std::string KeepPdf(const char *operation, const tarvokin::net::RestResponse &answer,
                         const std::string &pIndexIncarcare);
     void ChooseClientCertificate(const tarvokin::net::CertificateList &candidates, int &index);
+    // e-Transport: what tells the four uploads apart, and their shared frame.
+    struct ETranspUpload;
+    // Runs `generator` (its inputs already set) for the declaration, sends it and records the row.
+    void UploadETransp(const ETranspUpload &kind, tarvokin::db::StoredProc &generator, const std::string &urlMod,
+                       const std::string &cif, tarvokin::Date pDataDoc, const std::string &pTipDoc,
+                       const std::string &pNrDoc, int pScv, const std::string &pUIT, int &statusCode,
+                       std::string &statusText, std::string &content);
+    // Points RESTClientAnaf at the host that glUseAnafAPI picks and readies RESTRequestAnaf with
+    // the method, resource and, for the API, the operator's token.
+    void PrepareETranspRequest(tarvokin::net::RestMethod method, const std::string &resource);
 
     TdmCon &dmCon_;
     TdmProcAnaf *dmProcAnaf_ = nullptr;

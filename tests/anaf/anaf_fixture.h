@@ -17,6 +17,23 @@
 
 namespace anaf_test {
 
+inline tarvokin::sandbox::Answer jsonAnswer(int status, std::string body)
+{
+    return tarvokin::sandbox::Answer::text(status, std::move(body), "application/json");
+}
+
+// The message an operation raised, or "" when it returned.
+template <typename F>
+std::string failure(F operation)
+{
+    try {
+        operation();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "";
+}
+
 class AnafTest : public ::testing::Test {
 protected:
     tarvokin::sandbox::Sandbox &box = tarvokin::testsupport::LocalSandbox::get();
@@ -52,6 +69,8 @@ protected:
         AnafSettings s;
         s.api = box.baseUrl(tarvokin::sandbox::Role::Api);
         s.publicServices = box.baseUrl(tarvokin::sandbox::Role::Public);
+        s.etransport = box.baseUrl(tarvokin::sandbox::Role::Etransport);
+        s.oauth = box.baseUrl(tarvokin::sandbox::Role::Oauth);
         s.tls = tarvokin::net::TlsSettings{box.caFile(), certificates, tarvokin::sandbox::Pki::pkcs12Password};
         return s;
     }

@@ -1,0 +1,405 @@
+// The e-Transport operations of the ANAF client: the four declaration uploads with their action
+// rows, the state query, the message list and its loader, and ANAF's response date.
+#include "anaf/u_fProcAnaf.h"
+
+#include "anaf/anaf_error.h"
+#include "anaf/u_dmProcAnaf.h"
+#include "common/text.h"
+#include "company/u_dmCon.h"
+#include "platform/net/url_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <optional>
+
+using namespace tarvokin;
+
+namespace {
+
+// Members keep the order ANAF wrote them in, so that their JSON text reads as it came.
+using json = nlohmann::ordered_json;
+
+void writeString(std::string &out, const std::string &text)
+{
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    out += '"';
+}
+
+void writeCompact(std::string &out, const json &value)
+{
+    if (value.is_string()) {
+        writeString(out, value.get_ref<const std::string &>());
+    } else if (value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const json &item : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            writeCompact(out, item);
+        }
+        out += ']';
+    } else if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto &[name, item] : value.items()) {
+            if (!first)
+                out += ',';
+            first = false;
+            writeString(out, name);
+            out += ':';
+            writeCompact(out, item);
+        }
+        out += '}';
+    } else {
+        out += value.dump();
+    }
+}
+
+// A value as compact JSON: no blanks or line breaks; in strings only the quote, the backslash
+// and backspace, tab, line feed, form feed and carriage return are escaped, every other
+// character (beyond ASCII included) stands as it is.
+std::string jsonText(const json &value)
+{
+    std::string out;
+    writeCompact(out, value);
+    return out;
+}
+
+// A member's JSON text; a missing member gives the empty text.
+std::string jsonTextOf(const json &object, const char *name)
+{
+    const auto found = object.find(name);
+    return found == object.end() ? std::string() : jsonText(*found);
+}
+
+// A member read as text: a string's characters, a number as written, anything else as its JSON
+// text; a missing member or null gives the empty text.
+std::string textOf(const json &object, const char *name)
+{
+    const auto found = object.find(name);
+    if (found == object.end() || found->is_null())
+        return {};
+    if (found->is_string())
+        return found->get<std::string>();
+    return jsonText(*found);
+}
+
+// The answer as a JSON object; "(<operation>) Eroare la parsare Json" for text that is not JSON.
+json parsedObject(const std::string &content, const std::string &operation)
+{
+    json parsed = json::parse(content, nullptr, false);
+    if (parsed.is_discarded())
+        throw AnafError("(" + operation + ") Eroare la parsare Json");
+    if (!parsed.is_object())
+        throw AnafError("(" + operation + ") Eroare : raspunsul JSON nu este un obiect");
+    return parsed;
+}
+
+// A number within dateResponse: the characters at [from, from + length) that the text has.
+int numberAt(const std::string &text, std::size_t from, std::size_t length)
+{
+    const std::string digits = from < text.size() ? text.substr(from, length) : std::string();
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || digits[0] == '-')
+        throw DateFormatError("\"" + text + "\" nu este o data ANAF (aaaallzzhhmm)");
+    return value;
+}
+
+} // namespace
+
+// What tells the four uploads apart.
+struct TfProcAnaf::ETranspUpload {
+    enum class Kind { Notification, Deletion, Confirmation, VehicleChange };
+    Kind kind;
+    // The action an accepted upload records; a notification's depends on the answer.
+    const char *action;
+    // Names the upload in its messages ("(<operation>) Eroare la parsare Json").
+    const char *operation;
+    // Columns an accepted upload writes besides the common ones.
+    std::function<void(db::Query &)> acceptedColumns;
+};
+
+DateTime TfProcAnaf::DateResposeToDate(const std::string &pDateRespose)
+{
+    using namespace std::chrono;
+    const int y = numberAt(pDateRespose, 0, 4);
+    const int mo = numberAt(pDateRespose, 4, 2);
+    const int d = numberAt(pDateRespose, 6, 2);
+    const int h = numberAt(pDateRespose, 8, 2);
+    const int mi = numberAt(pDateRespose, 10, 2);
+    const year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
+    if (y < 1 || y > 9999 || !date.ok() || h > 23 || mi > 59)
+        throw DateFormatError("\"" + pDateRespose + "\" nu este o data ANAF (aaaallzzhhmm)");
+    return makeDateTime(date, h, mi);
+}
+
+void TfProcAnaf::PrepareETranspRequest(net::RestMethod method, const std::string &resource)
+{
+    const bool api = dataModule().glUseAnafAPI;
+    std::string token;
+    if (api)
+        token = GetUserAccessToken(dmCon_.glUser, "eTransp");
+    RESTClientAnaf.setBaseUrl(settings_.address(api ? AnafSettings::Host::Api : AnafSettings::Host::Etransport));
+    RESTRequestAnaf.setMethod(method);
+    RESTRequestAnaf.setResource(resource);
+    RESTRequestAnaf.clearParameters();
+    if (api)
+        RESTRequestAnaf.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
+}
+
+void TfProcAnaf::UploadETransp(const ETranspUpload &kind, db::StoredProc &generator, const std::string &urlMod,
+                               const std::string &cif, Date pDataDoc, const std::string &pTipDoc,
+                               const std::string &pNrDoc, int pScv, const std::string &pUIT, int &statusCode,
+                               std::string &statusText, std::string &content)
+{
+    using Kind = ETranspUpload::Kind;
+    statusText.clear();
+    content.clear();
+    // The action row holds at most that much of the key: a longer one would reach ANAF, be
+    // accepted there, and then fail to be recorded.
+    if (characterCount(pTipDoc) > 7 || characterCount(pNrDoc) > 15)
+        throw AnafError(std::string("(") + kind.operation +
+                        ") Eroare : tip_doc are cel mult 7 caractere si nr_doc cel mult 15; nu s-a transmis nimic");
+    // Generated before the token is looked up: a failing generator sends nothing.
+    generator.execute();
+    const std::string xml = generator.output();
+    PrepareETranspRequest(net::RestMethod::Post,
+                          "/" + urlMod + "/ETRANSPORT/ws/v1/upload/ETRANSP/" + net::percentEncode(cif) + "/2");
+    RESTClientAnaf.setContentType("application/xml");
+    RESTRequestAnaf.clearBody();
+    RESTRequestAnaf.addBody(xml, "application/xml");
+    RESTRequestAnaf.execute();
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    content = RESTResponseAnaf.content();
+    if (statusCode != 200)
+        return;
+
+    const json answer = parsedObject(content, kind.operation);
+    // Converted before the row is begun: a date that is no date records nothing.
+    const DateTime answered = DateResposeToDate(textOf(answer, "dateResponse"));
+
+    const bool accepted = textOf(answer, "ExecutionStatus") == "0";
+    std::string action = kind.action;
+    std::optional<std::string> uit = pUIT;
+    if (kind.kind == Kind::Notification) {
+        if (accepted && answer.contains("UIT")) {
+            action = "notificare";
+            uit = textOf(answer, "UIT");
+        } else {
+            action = pUIT.empty() && !accepted ? "notificare" : "corectie";
+            if (pUIT.empty() && !accepted)
+                uit.reset();
+        }
+    } else if (kind.kind == Kind::Deletion && accepted) {
+        uit.reset();
+    }
+
+    db::Query &rows = dataModule().dsAnafETranspActiuni;
+    rows.close();
+    rows.open();
+    try {
+        rows.append();
+        rows.setDate("data_doc", pDataDoc);
+        rows.setString("tip_doc", pTipDoc);
+        rows.setString("nr_doc", pNrDoc);
+        rows.setInt("scv", pScv);
+        rows.setDateTime("data_incarcare", answered);
+        if (accepted) {
+            rows.setString("actiune", action);
+            rows.setString("index_incarcare", textOf(answer, "index_incarcare"));
+            rows.setString("xml_e_transp", xml);
+            if (kind.acceptedColumns)
+                kind.acceptedColumns(rows);
+        } else {
+            rows.setString("actiune", "eroare " + action);
+            rows.setString("err_incarcare", "eroare transmitere XML - " + action + ": " + jsonTextOf(answer, "Errors"));
+        }
+        if (uit)
+            rows.setString("uit", *uit);
+        rows.post();
+    } catch (const std::exception &e) {
+        rows.cancel();
+        if (kind.kind == Kind::Deletion)
+            throw std::runtime_error(e.what());
+        throw;
+    }
+}
+
+namespace {
+
+// Readies a generator that takes the document key and the transport's number.
+db::StoredProc &keyed(db::StoredProc &generator, Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc,
+                      int pScv)
+{
+    generator.param("pdatadoc").setDate(pDataDoc);
+    generator.param("ptipdoc").setString(pTipDoc);
+    generator.param("pnrdoc").setString(pNrDoc);
+    generator.param("pscv").setInt(pScv);
+    return generator;
+}
+
+} // namespace
+
+void TfProcAnaf::Upload_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
+                                   const std::string &pTipDoc, const std::string &pNrDoc, int pScv,
+                                   const std::string &pUIT, int &statusCode, std::string &statusText,
+                                   std::string &content)
+{
+    UploadETransp({ETranspUpload::Kind::Notification, "notificare", "Upload_eTransp", {}},
+                  keyed(dataModule().o_gen_xml_etransp, pDataDoc, pTipDoc, pNrDoc, pScv), urlMod, cif, pDataDoc,
+                  pTipDoc, pNrDoc, pScv, pUIT, statusCode, statusText, content);
+}
+
+void TfProcAnaf::StergeNotif_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
+                                        const std::string &pTipDoc, const std::string &pNrDoc, int pScv, DateTime,
+                                        const std::string &pUIT, int &statusCode, std::string &statusText,
+                                        std::string &content)
+{
+    UploadETransp({ETranspUpload::Kind::Deletion, "stergere", "StergeNotif_eTranspApi", {}},
+                  keyed(dataModule().o_gen_xml_etransp_sterge, pDataDoc, pTipDoc, pNrDoc, pScv), urlMod, cif,
+                  pDataDoc, pTipDoc, pNrDoc, pScv, pUIT, statusCode, statusText, content);
+}
+
+void TfProcAnaf::Confirmare_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
+                                       const std::string &pTipDoc, const std::string &pNrDoc, int pScv,
+                                       const std::string &pUIT, int &statusCode, std::string &statusText,
+                                       std::string &content)
+{
+    UploadETransp({ETranspUpload::Kind::Confirmation, "confirmare", "Confirmare_eTranspApi", {}},
+                  keyed(dataModule().o_gen_xml_etransp_confirm, pDataDoc, pTipDoc, pNrDoc, pScv), urlMod, cif,
+                  pDataDoc, pTipDoc, pNrDoc, pScv, pUIT, statusCode, statusText, content);
+}
+
+void TfProcAnaf::ModifVehicul_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
+                                         const std::string &pTipDoc, const std::string &pNrDoc, int pScv,
+                                         const std::string &pUIT, DateTime pDataModificare,
+                                         const std::string &pNrVehicul, const std::string &pNrRemorca1,
+                                         const std::string &pNrRemorca2, const std::string &pObservatii,
+                                         const std::string &pDeclPostAvarie, int &statusCode,
+                                         std::string &statusText, std::string &content)
+{
+    statusText.clear();
+    content.clear();
+    // As the key, observations the action row cannot hold are refused before ANAF sees them.
+    if (characterCount(pObservatii) > 200)
+        throw AnafError("(ModifVehicul_eTranspApi) Eroare : observatiile au cel mult 200 de caractere; nu s-a "
+                        "transmis nimic");
+    db::StoredProc &generator = dataModule().o_gen_xml_etransp_modif_vehicul;
+    generator.param("puit").setString(pUIT);
+    // Handed over as text "yyyy-mm-dd hh:mm:ss", whole seconds.
+    const DateTime wholeSeconds = std::chrono::floor<std::chrono::seconds>(pDataModificare);
+    generator.param("pdatamodificare").setString(toIsoDateTime(wholeSeconds));
+    generator.param("pdatamodificare").setKind(db::FieldKind::DateTime);
+    generator.param("pnrvehicul").setString(pNrVehicul);
+    generator.param("pnrremorca1").setString(pNrRemorca1);
+    generator.param("pnrremorca2").setString(pNrRemorca2);
+    generator.param("pobservatii").setString(pObservatii);
+    generator.param("pdeclpostavarie").setString(pDeclPostAvarie);
+
+    auto vehicle = [&](db::Query &rows) {
+        rows.setDateTime("data_modif_vehicul", pDataModificare);
+        rows.setString("nr_auto", pNrVehicul);
+        rows.setString("nr_remorca_1", pNrRemorca1);
+        rows.setString("nr_remorca_2", pNrRemorca2);
+        rows.setString("obs_modif_vehicul", pObservatii);
+    };
+    UploadETransp({ETranspUpload::Kind::VehicleChange, "modifVehicul", "ModifVehicul_eTranspApi", vehicle}, generator,
+                  urlMod, cif, pDataDoc, pTipDoc, pNrDoc, pScv, pUIT, statusCode, statusText, content);
+}
+
+void TfProcAnaf::GetStare_eTranspApi(const std::string &urlMod, const std::string &pIndexIncarcare, Date pDataDoc,
+                                     const std::string &pTipDoc, const std::string &pNrDoc, int pScv, DateTime pCand,
+                                     int &statusCode, std::string &statusText, std::string &content)
+{
+    statusText.clear();
+    content.clear();
+    PrepareETranspRequest(net::RestMethod::Get,
+                          "/" + urlMod + "/ETRANSPORT/ws/v1/stareMesaj/" + net::percentEncode(pIndexIncarcare));
+    RESTRequestAnaf.execute();
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    content = RESTResponseAnaf.content();
+    if (statusCode != 200)
+        return;
+
+    const json answer = parsedObject(content, "PreluareStare_eTransApi");
+    const std::string state = textOf(answer, "stare");
+    db::SqlStatement &update = dataModule().updateEtranspActiuneStare;
+    update.param("pErrStare").setString(state == "nok" ? jsonTextOf(answer, "Errors") : std::string());
+    update.param("pDataStare").setDateTime(DateResposeToDate(textOf(answer, "dateResponse")));
+    update.param("pStare").setString(state);
+    update.param("pDataDoc").setDateTime(startOfDay(pDataDoc));
+    update.param("pTipDoc").setString(pTipDoc);
+    update.param("pNrDoc").setString(pNrDoc);
+    update.param("pScv").setInt(pScv);
+    update.param("pCand").setDateTime(pCand);
+    update.execute();
+}
+
+void TfProcAnaf::GetListaMesaje_eTranspApi(const std::string &urlMod, const std::string &nrZile,
+                                           const std::string &cif, int &statusCode, std::string &statusText,
+                                           std::string &content)
+{
+    statusText.clear();
+    content.clear();
+    PrepareETranspRequest(net::RestMethod::Get, "/" + urlMod + "/ETRANSPORT/ws/v1/lista/" +
+                                                    net::percentEncode(nrZile) + "/" + net::percentEncode(cif));
+    RESTRequestAnaf.execute();
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    content = RESTResponseAnaf.content();
+}
+
+void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, MemoryTable &ds)
+{
+    const char *operation = "ListaMesajeToDs_eTransp";
+    const json list = parsedObject(strListaMesaje, operation);
+    auto mismatch = [&](const char *what) {
+        return AnafError(std::string("(") + operation + ") Eroare : " + what + " in lista de mesaje");
+    };
+    if (const auto errors = list.find("Errors"); errors != list.end()) {
+        if (!errors->is_array())
+            throw mismatch("\"Errors\" nu este un vector");
+        if (!errors->empty()) {
+            const json &first = errors->front();
+            if (!first.is_object())
+                throw mismatch("elementul din \"Errors\" nu este un obiect");
+            if (!first.contains("errorMessage"))
+                throw AnafError(jsonText(first));
+            throw AnafError(textOf(first, "errorMessage"));
+        }
+    }
+    const auto messages = list.find("mesaje");
+    if (messages == list.end() || !messages->is_array())
+        throw mismatch("\"mesaje\" nu este un vector");
+    if (messages->empty())
+        return;
+    const auto &fields = ds.fields();
+    if (std::find(fields.begin(), fields.end(), "mesaje") == fields.end())
+        throw AnafError(std::string("(") + operation + ") Eroare : tabela nu are campul \"mesaje\"");
+    ds.close();
+    ds.open();
+    for (const json &message : *messages) {
+        ds.append();
+        ds.setString("mesaje", jsonText(message));
+        ds.post();
+    }
+}
