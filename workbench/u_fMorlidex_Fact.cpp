@@ -11,6 +11,7 @@
 #include "platform/ui/grid_table_view.h"
 #include "platform/ui/prompter.h"
 #include "company/u_dmCon.h"
+#include "workbench/spv_filing_sql.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -109,6 +110,12 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     : QWidget(parent),
       dsDoc(dmCon.conKesp, "dsDoc", docSql, db::parseFieldList(docFields)),
       dsAnafEFactMsg(dmCon.conKesp, "dsAnafEFactMsg", messageSql, db::parseFieldList(messageFields)),
+      o_efact_umplu_msg(dmCon.conKesp, "o_efact_umplu_msg", "SELECT * FROM o_efact_umplu_msg(:plistamesaje)"),
+      dsTempListaMesaje(dmCon.conKesp, "dsTempListaMesaje", "select * from temp_lista_mesaje",
+                        db::parseFieldList("data_creare, cif, id_solicitare, detalii, tip, id: long text")),
+      PgSQL_UpdDataNumarXML(dmCon.conKesp, "PgSQL_UpdDataNumarXML", spvfiling::updDataNumarXml),
+      PgSQL_InsAnafEfactFurnMsg(dmCon.conKesp, "PgSQL_InsAnafEfactFurnMsg", spvfiling::insAnafEfactFurnMsg),
+      PgSQL_InsAnafEfactMsg(dmCon.conKesp, "PgSQL_InsAnafEfactMsg", spvfiling::insAnafEfactMsg),
       ui_(std::make_unique<Ui::TfMorlidex_Fact>()),
       dm_(dmCon)
 {
@@ -120,6 +127,7 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     dsAnafEFactMsg.param("nr_doc").setKind(db::FieldKind::LongText);
     dsAnafEFactMsg.setKeyFields({"data_doc", "tip_doc", "nr_doc", "id_mesaj"});
     dsAnafEFactMsg.setMaster(dsDoc, {"data_doc", "tip_doc", "nr_doc"});
+    o_efact_umplu_msg.param("plistamesaje").setKind(db::FieldKind::LongText);
 
     ui_->setupUi(this);
     // Segoe UI at 12 pixels on the form's own controls; Liberation Sans stands in for it here.
@@ -458,9 +466,7 @@ void TfMorlidex_Fact::refreshOn(const PressedDocument &pressed)
                            " nu mai este in lista; nu se mai face nimic pentru ea.");
 }
 
-// Filled by the state polling, the SPV download and the viewers.
-void TfMorlidex_Fact::ButtonPreluareStariClick() {}
-void TfMorlidex_Fact::ButtonPreluareMsjSpvClick() {}
+// Filled by the viewers.
 void TfMorlidex_Fact::ButtonGenXmlClick() {}
 void TfMorlidex_Fact::ButtonVeziPdfClick() {}
 void TfMorlidex_Fact::cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(int) {}

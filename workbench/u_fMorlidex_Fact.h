@@ -6,11 +6,15 @@
 // One instance lives for the whole run; the main form shows it non-modally and closing it only
 // hides it, so its dates, lists, grid settings and log survive until it is shown again.
 
+#include "common/dates.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_statement.h"
+#include "platform/db/stored_proc.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ui {
@@ -108,6 +112,22 @@ public:
     // The messages of dsDoc's current document, newest upload index first.
     tarvokin::db::Query dsAnafEFactMsg;
 
+    // The SPV download's components: the routine that turns a list page into temp_lista_mesaje,
+    // the page's rows, and the three filing statements run after the last page.
+    tarvokin::db::StoredProc o_efact_umplu_msg;
+    tarvokin::db::Query dsTempListaMesaje;
+    tarvokin::db::SqlStatement PgSQL_UpdDataNumarXML;
+    tarvokin::db::SqlStatement PgSQL_InsAnafEfactFurnMsg;
+    tarvokin::db::SqlStatement PgSQL_InsAnafEfactMsg;
+
+    // The SPV download's window, both bounds local wall-clock date-times: from the time service's
+    // reading t, [t - 60 days + 8 s, t - 1 s]; without one, [now - 60 days + 60 s, now - 60 s].
+    // A day is a calendar day of the wall clock.
+    struct SpvWindow {
+        tarvokin::DateTime start, end;
+    };
+    static SpvWindow spvWindow(std::optional<tarvokin::DateTime> serviceTime, tarvokin::DateTime localNow);
+
     // The start date becomes today minus 30 days, the end date today; run once, at creation.
     void FormCreate();
     // Runs dsDoc with the two dates (refreshed when open, opened otherwise), then the message list
@@ -124,7 +144,14 @@ public:
     // no longer holds it, the run stops with a message that says so. The column has one button:
     // AButtonIndex is not consulted.
     void cxGrid1DBTableView1Btn1PropertiesButtonClick(int AButtonIndex);
+    // "Preluare stari eFact": asks ANAF for the state of every document of the grid, in the order
+    // and through the filter it shows, that has an upload index and a state other than "ok",
+    // logging each query. Pending events run before every step.
     void ButtonPreluareStariClick();
+    // "Preluare mesaje din SPV (ultimele 60 zile)": downloads the SPV messages of the last 60 days
+    // page by page, stores each one, files them in the company database and logs the count.
+    // Pending events run before every page. A page that fails ends the download; what was stored
+    // stays.
     void ButtonPreluareMsjSpvClick();
     void ButtonGenXmlClick();
     void ButtonVeziPdfClick();
@@ -164,6 +191,9 @@ private:
     // list gives empty key values.
     void validateCurrent(bool &validat, std::string &err);
     QString currentNumber() const;
+    // Downloads and stores the messages of dsTempListaMesaje; returns how many were taken.
+    int downloadListedMessages();
+    void runFilingStatement(tarvokin::db::SqlStatement &statement, const char *label);
 
     std::unique_ptr<Ui::TfMorlidex_Fact> ui_;
     TdmCon &dm_;

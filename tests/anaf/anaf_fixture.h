@@ -52,6 +52,8 @@ protected:
         AnafSettings s;
         s.api = box.baseUrl(tarvokin::sandbox::Role::Api);
         s.publicServices = box.baseUrl(tarvokin::sandbox::Role::Public);
+        s.time = box.baseUrl(tarvokin::sandbox::Role::Time);
+        s.worldTime = box.baseUrl(tarvokin::sandbox::Role::WorldTime);
         s.tls = tarvokin::net::TlsSettings{box.caFile(), certificates, tarvokin::sandbox::Pki::pkcs12Password};
         return s;
     }
