@@ -122,7 +122,8 @@ public:
 
     // The SPV download's window, both bounds local wall-clock date-times: from the time service's
     // reading t, [t - 60 days + 8 s, t - 1 s]; without one, [now - 60 days + 60 s, now - 60 s].
-    // A day is a calendar day of the wall clock.
+    // A day is a calendar day of the wall clock; where the window spans the end of summer time
+    // (and so lasts an hour more than its wall-clock length), its start moves forward by that hour.
     struct SpvWindow {
         tarvokin::DateTime start, end;
     };
@@ -153,6 +154,9 @@ public:
     // Pending events run before every page. A page that fails ends the download; what was stored
     // stays.
     void ButtonPreluareMsjSpvClick();
+    // The program is ending: a walk in progress (and any started afterwards) stops at its next
+    // pause for pending events, without another request and without its closing lines.
+    void stopWalks() { walksStopped_ = true; }
     void ButtonGenXmlClick();
     void ButtonVeziPdfClick();
     void cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(int AButtonIndex);
@@ -199,4 +203,5 @@ private:
     TdmCon &dm_;
     TfProcAnaf *procAnaf_ = nullptr;
     TdmProcAnaf *dmProcAnaf_ = nullptr;
+    bool walksStopped_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include "anaf/date_time_text.h"
 #include "anaf/u_fProcAnaf.h"
+#include "common/unix_time.h"
 #include "company/u_dmCon.h"
 
 #include <nlohmann/json.hpp>
@@ -54,11 +55,21 @@ int pageTotal(const nlohmann::json &page, const std::string &body)
 TfMorlidex_Fact::SpvWindow TfMorlidex_Fact::spvWindow(std::optional<DateTime> serviceTime, DateTime localNow)
 {
     using namespace std::chrono;
+    SpvWindow window;
     if (serviceTime) {
-        const DateTime end = *serviceTime - milliseconds(1000);
-        return {end - days(60) + milliseconds(9000), end};
+        window.end = *serviceTime - milliseconds(1000);
+        window.start = window.end - days(60) + milliseconds(9000);
+    } else {
+        window.start = localNow - days(60) + milliseconds(60000);
+        window.end = localNow - milliseconds(60000);
     }
-    return {localNow - days(60) + milliseconds(60000), localNow - milliseconds(60000)};
+    // Sixty calendar days back across the end of summer time last an hour longer than sixty days,
+    // and ANAF refuses a start older than that: the start then moves forward by the difference.
+    const auto wallSpan = duration_cast<seconds>(window.end - window.start);
+    const auto elapsed = seconds(unixSecondsOf(window.end) - unixSecondsOf(window.start));
+    if (elapsed > wallSpan)
+        window.start += elapsed - wallSpan;
+    return window;
 }
 
 void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
@@ -83,6 +94,8 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
     while (nrPag <= total) {
         log(stamped(" - pagina ") + QString::number(nrPag));
         QCoreApplication::processEvents();
+        if (walksStopped_)
+            return;
         int statusCode = 0;
         std::string statusText, body;
         anaf.GetListaMesajeCuPagApi(environmentSegment(), window.start, window.end, dm_.glEuCuiNum,

@@ -27,6 +27,8 @@ void TfMorlidex_Fact::ButtonPreluareStariClick()
     const int steps = grid->filteredRecordCount();
     for (int step = 0; step < steps; ++step) {
         QCoreApplication::processEvents();
+        if (walksStopped_)
+            return;
         if (!dsDoc.isNull("index_incarcare") && dsDoc.asString("stare") != "ok") {
             const std::string nrDoc = dsDoc.asString("nr_doc");
             const QString prefix = "nrFact=" + QString::fromStdString(nrDoc);

@@ -105,12 +105,17 @@ protected:
 
 TEST_F(SpvDownload, the_window_comes_from_the_time_service_or_else_from_the_local_clock)
 {
+    tarvokin::testsupport::ZoneScope bucharest("Europe/Bucharest");
     const auto served = TfMorlidex_Fact::spvWindow(localAt(2025, 3, 31, 12, 0, 0), localAt(2000, 1, 1, 0, 0, 0));
     EXPECT_EQ(served.start, localAt(2025, 1, 30, 12, 0, 8));
     EXPECT_EQ(served.end, localAt(2025, 3, 31, 11, 59, 59));
     const auto local = TfMorlidex_Fact::spvWindow(std::nullopt, localAt(2025, 3, 31, 12, 0, 0));
     EXPECT_EQ(local.start, localAt(2025, 1, 30, 12, 1, 0));
     EXPECT_EQ(local.end, localAt(2025, 3, 31, 11, 59, 0));
+    // Across the end of summer time (26 October 2025) sixty calendar days last an hour longer.
+    const auto autumn = TfMorlidex_Fact::spvWindow(localAt(2025, 12, 12, 19, 6, 3), {});
+    EXPECT_EQ(autumn.start, localAt(2025, 10, 13, 20, 6, 11));
+    EXPECT_EQ(autumn.end, localAt(2025, 12, 12, 19, 6, 2));
 
     listPage(page({}, 1));
     form->ButtonPreluareMsjSpv->click();

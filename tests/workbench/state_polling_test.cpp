@@ -159,6 +159,26 @@ TEST_F(StatePolling, a_search_and_a_second_walk_pressed_during_a_walk_run_inside
     EXPECT_EQ(form->dsDoc.recordCount(), static_cast<int>(numbers.size()));
 }
 
+TEST_F(StatePolling, a_walk_stops_after_the_current_request_once_the_program_is_ending)
+{
+    searchAll();
+    const auto numbers = shownNumbers();
+    for (size_t i = 0; i < 4; ++i)
+        uploaded(numbers[i], "nok");
+    box->script().always(Role::Api, "GET", statePath, Answer::text(404, "nu"));
+    // The main form closes while the first document's query is awaited: the stop is seen at the
+    // second step's pause.
+    QTimer::singleShot(0, form.get(), [&] { QTimer::singleShot(0, form.get(), [&] { form->stopWalks(); }); });
+    form->ButtonPreluareStari->click();
+    EXPECT_EQ(box->script().requests(Role::Api).size(), 1u);
+    EXPECT_FALSE(logLines().contains("Sfarsit verificare stare"));
+
+    // The SPV download stops before its first page.
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_EQ(box->script().requests(Role::Api).size(), 1u);
+    EXPECT_TRUE(errors.empty());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
