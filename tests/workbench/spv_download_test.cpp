@@ -8,6 +8,7 @@
 #include "tests/support/local_zone.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <QLocale>
 
 #include <nlohmann/json.hpp>
@@ -308,6 +309,27 @@ TEST_F(SpvDownload, in_test_every_message_is_downloaded_and_counted_but_none_sto
     EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 2", " - Gata"}));
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SpvDownload, a_search_and_a_second_download_pressed_at_a_page_pause_run_inside_it_without_harm)
+{
+    box->script().always(Role::Api, "GET", listPath, Answer::json(200, page({{"3001", "5001", "FACTURA PRIMITA"}}, 1)));
+    box->script().always(Role::Api, "GET", downloadPath, archive("5001"));
+    int nested = 0;
+    QTimer::singleShot(0, form.get(), [&] {
+        ++nested;
+        searchAll();
+        form->ButtonPreluareMsjSpv->click();
+    });
+    form->ButtonPreluareMsjSpv->click();
+
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(nested, 1);
+    // The second download stored the message; the first, going on, finds it stored.
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 1", " - Gata",
+                                    "Nu sunt mesaje noi de preluat.", " - Gata"}));
+    EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
+    EXPECT_GT(form->dsDoc.recordCount(), 0);
 }
 
 } // namespace
