@@ -2,6 +2,7 @@
 #include "anaf_workbench_fixture.h"
 
 #include "platform/ui/prompter.h"
+#include "sandbox/realistic_state.h"
 #include "tests/support/local_zone.h"
 
 #include <QTest>
@@ -29,7 +30,7 @@ protected:
         tarvokin::sandbox::Options options;
         options.stateFolder = folder;
         options.mode = tarvokin::sandbox::Mode::Realistic;
-        options.processingDelay = std::chrono::milliseconds(1500);
+        options.processingDelay = std::chrono::milliseconds(3000);
         options.pageSize = 4;
         options.receivedInvoices = 6;
         options.callsPerMinute = 0;
@@ -79,7 +80,7 @@ TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
     form->ButtonPreluareStari->click();
     EXPECT_EQ(stareOf("AF001002"), "in prelucrare");
     EXPECT_EQ(stareOf("AF001004"), "in prelucrare");
-    QTest::qWait(1700);
+    QTest::qWait(3200);
     form->ButtonPreluareStari->click();
     EXPECT_EQ(stareOf("AF001002"), "nok");
     EXPECT_EQ(stareOf("AF001004"), "ok");
@@ -109,8 +110,24 @@ TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
     focus("AF001004");
     EXPECT_EQ(shown(messages(), form->cxGrid3DBTableView1mesaj_tip), std::vector<std::string>{"FACTURA TRIMISA"});
 
+    // Again, with ANAF's limits lowered: a message is handed over once a day and for 30 days.
+    tarvokin::sandbox::EfacturaLimits limits;
+    limits.downloadsPerMessage = 1;
+    limits.downloadAvailability = std::chrono::hours(24 * 30);
+    realistic->state().setLimits(limits);
+    const QString expired = "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Content = {\"eroare\":\"Fisierul nu mai "
+                            "poate fi descarcat pentru ca a trecut perioada de 60 de zile in care este disponibil\"}";
     form->ButtonPreluareMsjSpv->click();
-    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat.")) << logLines().join('\n').toStdString();
+    const int old = static_cast<int>(logLines().count(expired));
+    EXPECT_GT(old, 0);
+    EXPECT_EQ(logLines().filter("Eroare =").size(), old) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat."));
+    // The third download of the day is refused for every message still available.
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_EQ(logLines().count(expired), old);
+    EXPECT_EQ(logLines().filter("descarcari la mesajul cu id_descarcare=").size(), 9 - old)
+        << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat."));
     EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"9"});
     EXPECT_TRUE(errors.empty());
 }
