@@ -265,6 +265,18 @@ TEST_F(SpvTest, download_reads_entries_whatever_their_letter_case_and_test_store
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), single);
     EXPECT_FALSE(storedMessage("3008"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(certificates), {}), 1) << "no partial file left";
+
+    // A path that cannot be written is refused before anything is stored.
+    const std::string unwritable = (certificates / "missing-folder" / "mesaj.zip").string();
+    box.script().enqueue(Role::Api, "GET", downloadPath,
+                         zipAnswer(zipOf({{"5009.xml", invoiceXml}, {"semnatura_5009.xml", signatureXml}})));
+    try {
+        download("prod", "3009", "5009", code, text, err, unwritable);
+        ADD_FAILURE() << "no refusal";
+    } catch (const AnafError &e) {
+        EXPECT_STREQ(e.what(), ("Fisierul " + unwritable + " nu poate fi scris").c_str());
+    }
+    EXPECT_FALSE(storedMessage("3009"));
 }
 
 TEST_F(SpvTest, empty_id_is_refused_after_the_token_lookup_and_before_any_request)
