@@ -21,11 +21,15 @@
 #include "platform/net/rest_request.h"
 #include "platform/net/rest_response.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class TdmCon;
 class TdmProcAnaf;
+namespace tarvokin::db {
+class MemTable;
+}
 
 class TfProcAnaf {
 public:
@@ -214,7 +218,61 @@ public:
     void GetInfDocAnaf(const std::string &pCui, tarvokin::Date pDataDoc, int &statusCode, std::string &statusText,
                        std::string &content);
 
+    // Time services (u_fProcAnaf_time.cpp). The current date-time of Europe/Bucharest from the primary
+    // (https) service: true and pDateTime set on a reading; false, pDateTime untouched, for an
+    // answer other than 200 below 500, a body that is no JSON object, a missing or empty
+    // "dateTime" or a text that is no ISO 8601 date-time. Failures of the exchange (no connection,
+    // time-out, 500 and above) raise the REST client's exceptions. Uses RESTClient1/RESTRequest1.
+    bool GetDateTime_Timeapi(tarvokin::DateTime &pDateTime);
+    // The same from the secondary (http) service and its member "datetime"; a reading is shown
+    // through the message shower before returning.
+    bool GetDateTime_Worldtimeapi(tarvokin::DateTime &pDateTime);
+    // How the client shows the operator a message and waits until it is closed. The program shows
+    // a message box; until one is set, messages are dropped.
+    using MessageShower = std::function<void(const std::string &text)>;
+    void setMessageShower(MessageShower shower) { showMessage_ = std::move(shower); }
+
+    // SPV messages (u_fProcAnaf_spv.cpp). One page of the e-Factura message list of the window
+    // [startTime, endTime] (local date-times, sent as UTC seconds followed by "000"). Every status
+    // below 500 is returned with its body; 500 and above raise before any output is filled.
+    void GetListaMesajeCuPagApi(const std::string &urlMod, tarvokin::DateTime startTime, tarvokin::DateTime endTime,
+                                const std::string &cif, const std::string &nrPag, int &statusCode,
+                                std::string &statusText, std::string &content);
+    // Downloads one message's ZIP archive; in "prod" stores it in anaf_e_fact_msg_toate
+    // (dsAnafEfactMsgToate) and hands it to o_anaf_e_fact_msg_ins, whose failures are ignored. A
+    // refused row append is cancelled and its message returned in errLaINS; the routine then does
+    // not run. 403, 429, a JSON or other non-ZIP answer, an archive of other than 2 entries or
+    // without its two entries raise; other statuses below 500 return with nothing stored. The raw
+    // archive goes to numeFisier when that is not empty, in every environment.
+    void GetMesajToateApi(const std::string &urlMod, const std::string &idMesaj, const std::string &indexIncarcare,
+                          const std::string &mesajCif, const std::string &mesajDetalii, const std::string &mesajTip,
+                          const std::string &mesajDataCreare, const std::string &numeFisier, int &statusCode,
+                          std::string &statusText, std::string &errLaINS);
+    // A download that only runs o_anaf_e_fact_msg_ins (in "prod"); its failures reach the caller.
+    void GetMesajApi(const std::string &urlMod, const std::string &idMesaj, const std::string &indexIncarcare,
+                     const std::string &mesajDetalii, const std::string &mesajTip, const std::string &mesajData,
+                     const std::string &numeFisier, int &statusCode, std::string &statusText);
+    // A download of a supplier invoice: in "prod" and with daNuScrieInKESP, one row of
+    // anaf_e_fact_furn_msg through dsAnafEFactFurnMsg, which stays open.
+    void GetMesajFurnApi(const std::string &urlMod, const std::string &idMesaj, const std::string &indexIncarcare,
+                         const std::string &mesajCif, const std::string &mesajDetalii, const std::string &mesajTip,
+                         const std::string &mesajDataCreare, const std::string &numeFisier, bool daNuScrieInKESP,
+                         int &statusCode, std::string &statusText, std::string &errLaINS);
+    // Appends the messages of a list page to `ds` ("Furn": the received invoices, "Client": the
+    // others, "Toate": all; any other filter none). A page's "eroare", or the first message of a
+    // non-empty "Errors", is raised as it stands; a page that is not a JSON object with a "mesaje"
+    // array of objects carrying the six text members raises AnafError, appending nothing.
+    void ListaMesajeToDs(const std::string &strListaMesaje, const std::string &pClientFurn, tarvokin::db::MemTable &ds);
+
 private:
+    // What the three downloads share up to the archive in memory: the token, the request, the
+    // status refusals and the content type. Nothing when the status is another one below 500.
+    std::optional<std::string> DownloadMessage(const char *operation, const std::string &urlMod,
+                                               const std::string &idMesaj, const std::string &numeFisier,
+                                               int &statusCode, std::string &statusText);
+    // The reading of a time service: `address` its whole address, `member` the date-time's name.
+    std::optional<tarvokin::DateTime> ReadTimeService(const std::string &address, const char *member);
+
     // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
     // kind, without running a routine, and for a NULL result.
     std::string GenerateInvoiceXml(const std::optional<tarvokin::Date> &pDataDoc, const std::string &pTipDoc,
@@ -240,4 +298,5 @@ private:
     TdmCon &dmCon_;
     TdmProcAnaf *dmProcAnaf_ = nullptr;
     AnafSettings settings_;
+    MessageShower showMessage_;
 };

@@ -4,12 +4,15 @@
 #include "anaf/u_dmProcAnaf.h"
 #include "anaf/u_fProcAnaf.h"
 #include "platform/os/folders.h"
+#include "platform/ui/application_title.h"
 #include "shell/globals.h"
 #include "company/u_dmCon.h"
 #include "shell/u_fMenuMorlidex.h"
 #include "shell/u_frmLogin.h"
 #include "workbench/u_fDocEfact.h"
 #include "workbench/u_fMorlidex_Fact.h"
+
+#include <QMessageBox>
 
 TfMenuMorlidex *fMenuMorlidex = nullptr;
 TdmCon *dmCon = nullptr;
@@ -36,6 +39,9 @@ Program::Program(const tarvokin::os::Config &config)
     docEfact_ = std::make_unique<TfDocEfact>(*dm_);
     fDocEfact = docEfact_.get();
     procAnaf_->setDataModule(*dmProcAnaf_);
+    procAnaf_->setMessageShower([](const std::string &text) {
+        QMessageBox::information(nullptr, tarvokin::ui::applicationTitle(), QString::fromStdString(text));
+    });
     workbench_->setAnafClient(*procAnaf_, *dmProcAnaf_);
     workbench_->setDocEfactForm(*docEfact_);
     dmProcAnaf_->glUrlAnafContribuabili = fProcAnaf->settings().taxpayer;

@@ -82,6 +82,9 @@ void TfMenuMorlidex::ButtonFactFurnClick()
 void TfMenuMorlidex::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    // Closing the main form ends the program, whatever other window is open.
+    // Closing the main form ends the program, whatever other window is open; a walk of the
+    // workbench that is letting events run stops after its current request.
+    if (fMorlidex_Fact)
+        fMorlidex_Fact->stopWalks();
     QApplication::quit();
 }

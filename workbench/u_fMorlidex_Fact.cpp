@@ -13,6 +13,7 @@
 #include "platform/ui/prompter.h"
 #include "company/u_dmCon.h"
 #include "workbench/u_fDocEfact.h"
+#include "workbench/spv_filing_sql.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -112,6 +113,12 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
       dsDoc(dmCon.conKesp, "dsDoc", docSql, db::parseFieldList(docFields)),
       dsAnafEFactMsg(dmCon.conKesp, "dsAnafEFactMsg", messageSql, db::parseFieldList(messageFields)),
       OpenDialog1(this),
+      o_efact_umplu_msg(dmCon.conKesp, "o_efact_umplu_msg", "SELECT * FROM o_efact_umplu_msg(:plistamesaje)"),
+      dsTempListaMesaje(dmCon.conKesp, "dsTempListaMesaje", "select * from temp_lista_mesaje",
+                        db::parseFieldList("data_creare, cif, id_solicitare, detalii, tip, id: long text")),
+      PgSQL_UpdDataNumarXML(dmCon.conKesp, "PgSQL_UpdDataNumarXML", spvfiling::updDataNumarXml),
+      PgSQL_InsAnafEfactFurnMsg(dmCon.conKesp, "PgSQL_InsAnafEfactFurnMsg", spvfiling::insAnafEfactFurnMsg),
+      PgSQL_InsAnafEfactMsg(dmCon.conKesp, "PgSQL_InsAnafEfactMsg", spvfiling::insAnafEfactMsg),
       ui_(std::make_unique<Ui::TfMorlidex_Fact>()),
       dm_(dmCon)
 {
@@ -123,6 +130,7 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     dsAnafEFactMsg.param("nr_doc").setKind(db::FieldKind::LongText);
     dsAnafEFactMsg.setKeyFields({"data_doc", "tip_doc", "nr_doc", "id_mesaj"});
     dsAnafEFactMsg.setMaster(dsDoc, {"data_doc", "tip_doc", "nr_doc"});
+    o_efact_umplu_msg.param("plistamesaje").setKind(db::FieldKind::LongText);
 
     ui_->setupUi(this);
     // Segoe UI at 12 pixels on the form's own controls; Liberation Sans stands in for it here.
@@ -475,10 +483,6 @@ void TfMorlidex_Fact::refreshOn(const PressedDocument &pressed)
         throw DocumentGone("Factura nrFact=" + pressed.nrDoc.toString() +
                            " nu mai este in lista; nu se mai face nimic pentru ea.");
 }
-
-// Filled by the state polling and the SPV download.
-void TfMorlidex_Fact::ButtonPreluareStariClick() {}
-void TfMorlidex_Fact::ButtonPreluareMsjSpvClick() {}
 
 void TfMorlidex_Fact::log(const QString &text)
 {

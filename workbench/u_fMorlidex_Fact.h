@@ -6,12 +6,16 @@
 // One instance lives for the whole run; the main form shows it non-modally and closing it only
 // hides it, so its dates, lists, grid settings and log survive until it is shown again.
 
+#include "common/dates.h"
 #include "platform/db/query.h"
 #include "platform/ui/open_dialog.h"
+#include "platform/db/sql_statement.h"
+#include "platform/db/stored_proc.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ui {
@@ -115,6 +119,23 @@ public:
     // Where "Vezi XML" writes the document's XML; its file name is set before every showing.
     tarvokin::ui::OpenDialog OpenDialog1;
 
+    // The SPV download's components: the routine that turns a list page into temp_lista_mesaje,
+    // the page's rows, and the three filing statements run after the last page.
+    tarvokin::db::StoredProc o_efact_umplu_msg;
+    tarvokin::db::Query dsTempListaMesaje;
+    tarvokin::db::SqlStatement PgSQL_UpdDataNumarXML;
+    tarvokin::db::SqlStatement PgSQL_InsAnafEfactFurnMsg;
+    tarvokin::db::SqlStatement PgSQL_InsAnafEfactMsg;
+
+    // The SPV download's window, both bounds local wall-clock date-times: from the time service's
+    // reading t, [t - 60 days + 8 s, t - 1 s]; without one, [now - 60 days + 60 s, now - 60 s].
+    // A day is a calendar day of the wall clock; where the window spans the end of summer time
+    // (and so lasts an hour more than its wall-clock length), its start moves forward by that hour.
+    struct SpvWindow {
+        tarvokin::DateTime start, end;
+    };
+    static SpvWindow spvWindow(std::optional<tarvokin::DateTime> serviceTime, tarvokin::DateTime localNow);
+
     // The start date becomes today minus 30 days, the end date today; run once, at creation.
     void FormCreate();
     // Runs dsDoc with the two dates (refreshed when open, opened otherwise), then the message list
@@ -131,8 +152,19 @@ public:
     // no longer holds it, the run stops with a message that says so. The column has one button:
     // AButtonIndex is not consulted.
     void cxGrid1DBTableView1Btn1PropertiesButtonClick(int AButtonIndex);
+    // "Preluare stari eFact": asks ANAF for the state of every document of the grid, in the order
+    // and through the filter it shows, that has an upload index and a state other than "ok",
+    // logging each query. Pending events run before every step.
     void ButtonPreluareStariClick();
+    // "Preluare mesaje din SPV (ultimele 60 zile)": downloads the SPV messages of the last 60 days
+    // page by page, stores each one, files them in the company database and logs the count.
+    // Pending events run before every page. A page that fails ends the download; what was stored
+    // stays.
     void ButtonPreluareMsjSpvClick();
+    // The program is ending: a walk in progress (and any started afterwards) stops at its next
+    // pause for pending events, without another request and without its closing lines.
+    void stopWalks() { walksStopped_ = true; }
+
     // "Vezi XML": proposes "Morlidex_yyyy.mm.dd_<number without blanks>.xml" in OpenDialog1 and,
     // unless the operator cancels, writes the current document's generated XML (UTF-8, no
     // byte-order mark) to the file chosen and opens it.
@@ -182,10 +214,14 @@ private:
     // list gives empty key values.
     void validateCurrent(bool &validat, std::string &err);
     QString currentNumber() const;
+    // Downloads and stores the messages of dsTempListaMesaje; returns how many were taken.
+    int downloadListedMessages();
+    void runFilingStatement(tarvokin::db::SqlStatement &statement, const char *label);
 
     std::unique_ptr<Ui::TfMorlidex_Fact> ui_;
     TdmCon &dm_;
     TfProcAnaf *procAnaf_ = nullptr;
     TdmProcAnaf *dmProcAnaf_ = nullptr;
     TfDocEfact *docEfact_ = nullptr;
+    bool walksStopped_ = false;
 };

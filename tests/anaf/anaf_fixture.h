@@ -71,6 +71,8 @@ protected:
         s.publicServices = box.baseUrl(tarvokin::sandbox::Role::Public);
         s.etransport = box.baseUrl(tarvokin::sandbox::Role::Etransport);
         s.oauth = box.baseUrl(tarvokin::sandbox::Role::Oauth);
+        s.time = box.baseUrl(tarvokin::sandbox::Role::Time);
+        s.worldTime = box.baseUrl(tarvokin::sandbox::Role::WorldTime);
         s.tls = tarvokin::net::TlsSettings{box.caFile(), certificates, tarvokin::sandbox::Pki::pkcs12Password};
         return s;
     }

@@ -1,0 +1,340 @@
+// The SPV messages of e-Factura: the paged message list, the three downloads and the list's rows
+// in a memory table.
+#include "anaf/u_fProcAnaf.h"
+
+#include "anaf/anaf_error.h"
+#include "anaf/u_dmProcAnaf.h"
+#include "common/unix_time.h"
+#include "company/u_dmCon.h"
+#include "platform/archive/zip_reader.h"
+#include "platform/db/mem_table.h"
+#include "platform/net/text_decoding.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace tarvokin;
+
+namespace {
+
+// A list bound: whole seconds since the epoch in UTC, then "000" (milliseconds, always a multiple
+// of 1000).
+std::string listBound(DateTime local)
+{
+    return std::to_string(unixSecondsOf(local)) + "000";
+}
+
+// Writes the archive beside its destination first and moves it there whole, so the path holds
+// either its earlier content or the whole archive, never a part of it.
+void writeArchive(const std::string &path, const std::string &bytes)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path partial = target;
+    partial += ".part-" + std::to_string(getpid());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+            throw AnafError("Fisierul " + path + " nu poate fi scris");
+        }
+    }
+    std::error_code error;
+    fs::rename(partial, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw AnafError("Fisierul " + path + " nu poate fi scris: " + error.message());
+    }
+}
+
+db::Bytes bytesOf(const std::string &raw)
+{
+    db::Bytes bytes(raw.size());
+    std::transform(raw.begin(), raw.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+    return bytes;
+}
+
+std::string utf8Text(const std::string &bytes)
+{
+    return net::decodeToUtf8(bytes, "UTF-8");
+}
+
+void requireTwoEntries(const char *operation, const archive::ZipReader &zip)
+{
+    if (zip.entryCount() != 2)
+        throw AnafError(std::string("Eroare in procedura ") + operation +
+                        ", fisierul zip trebuie sa aiba 2 fisiere. Nr. Fisiere=" + std::to_string(zip.entryCount()));
+}
+
+// A JSON member as text: a string as it stands, a number as written; nothing for anything else.
+std::optional<std::string> memberText(const nlohmann::json &object, const char *name)
+{
+    const auto found = object.find(name);
+    if (found == object.end())
+        return std::nullopt;
+    if (found->is_string())
+        return found->get<std::string>();
+    if (found->is_number())
+        return found->dump();
+    return std::nullopt;
+}
+
+// The columns a stored message takes from the list: the same in anaf_e_fact_msg_toate and
+// anaf_e_fact_furn_msg.
+void setListedColumns(db::Query &row, const std::string &idMesaj, const std::string &indexIncarcare,
+                      const std::string &mesajCif, const std::string &mesajDetalii, const std::string &mesajTip,
+                      const std::string &mesajDataCreare)
+{
+    row.setString("msg_data_creare", mesajDataCreare);
+    row.setString("msg_id", idMesaj);
+    row.setString("msg_cif", mesajCif);
+    row.setString("msg_index_incarcare", indexIncarcare);
+    row.setString("msg_detalii", mesajDetalii);
+    row.setString("msg_tip", mesajTip);
+}
+
+// The eight inputs of o_anaf_e_fact_msg_ins, in its declared order.
+void setFilingInputs(db::StoredProc &filing, const std::string &idMesaj, const std::string &indexIncarcare,
+                     const std::string &message, const std::string &mesajDetalii, const std::string &mesajTip,
+                     const std::string &signature, const std::string &mesajData, const db::Bytes &archive)
+{
+    filing.param("pidmesaj").setString(idMesaj);
+    filing.param("pindexincarcare").setString(indexIncarcare);
+    filing.param("pmesaj").setString(message);
+    filing.param("pmesajdetalii").setString(mesajDetalii);
+    filing.param("pmesajtip").setString(mesajTip);
+    filing.param("pmesajsemnatura").setString(signature);
+    filing.param("pmesajdata").setString(mesajData);
+    filing.param("pmesajzip").setBytes(archive);
+}
+
+const char *const kMessageMembers[] = {"data_creare", "cif", "id_solicitare", "detalii", "tip", "id"};
+
+} // namespace
+
+void TfProcAnaf::GetListaMesajeCuPagApi(const std::string &urlMod, DateTime startTime, DateTime endTime,
+                                        const std::string &cif, const std::string &nrPag, int &statusCode,
+                                        std::string &statusText, std::string &content)
+{
+    statusText.clear();
+    content.clear();
+    const std::string token = GetUserAccessToken(dmCon_.glUser, "eFact");
+
+    RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Api));
+    RESTRequestAnaf.setMethod(net::RestMethod::Get);
+    RESTRequestAnaf.setAccept("application/json");
+    RESTRequestAnaf.setResource("/" + urlMod + "/FCTEL/rest/listaMesajePaginatieFactura");
+    RESTRequestAnaf.clearParameters();
+    RESTRequestAnaf.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
+    RESTRequestAnaf.addParameter("startTime", listBound(startTime));
+    RESTRequestAnaf.addParameter("endTime", listBound(endTime));
+    RESTRequestAnaf.addParameter("cif", cif);
+    RESTRequestAnaf.addParameter("pagina", nrPag);
+    RESTRequestAnaf.execute();
+
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    content = RESTResponseAnaf.content();
+}
+
+std::optional<std::string> TfProcAnaf::DownloadMessage(const char *operation, const std::string &urlMod,
+                                                       const std::string &idMesaj, const std::string &numeFisier,
+                                                       int &statusCode, std::string &statusText)
+{
+    const std::string token = GetUserAccessToken(dmCon_.glUser, "eFact");
+    if (idMesaj.empty())
+        throw AnafError("Id mesaj este null (trebuie sa aveti mesaje in tabela \"Lista Mesaje\").");
+
+    // No Accept of its own: the request keeps the one an earlier call left.
+    RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Api));
+    RESTRequestAnaf.setMethod(net::RestMethod::Get);
+    RESTRequestAnaf.setResource("/" + urlMod + "/FCTEL/rest/descarcare");
+    RESTRequestAnaf.clearParameters();
+    RESTRequestAnaf.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
+    RESTRequestAnaf.addParameter("id", idMesaj);
+    RESTRequestAnaf.execute();
+
+    statusCode = RESTResponseAnaf.statusCode();
+    statusText = RESTResponseAnaf.statusText();
+    const std::string prefix = std::string("(") + operation + ")";
+    if (statusCode == 403)
+        throw AnafError(prefix + " Eroare : Apelul nu a fost autorizat de catre ANAF");
+    if (statusCode == 429)
+        throw AnafError(prefix + " Eroare : S-a depasit limita maxima de 100 de apeluri pe minut, stabilita de catre "
+                                 "ANAF. Reluati descarcarea.");
+    if (statusCode != 200)
+        return std::nullopt;
+
+    const std::string &type = RESTResponseAnaf.contentType();
+    if (type == "application/json")
+        throw AnafError(prefix + " Content = " + RESTResponseAnaf.content());
+    if (type != "application/zip")
+        throw AnafError(prefix + " ContentType necunoscut. ContentType= " + type);
+    std::string archive = RESTResponseAnaf.rawBytes();
+    if (!numeFisier.empty())
+        writeArchive(numeFisier, archive);
+    return archive;
+}
+
+void TfProcAnaf::GetMesajToateApi(const std::string &urlMod, const std::string &idMesaj,
+                                  const std::string &indexIncarcare, const std::string &mesajCif,
+                                  const std::string &mesajDetalii, const std::string &mesajTip,
+                                  const std::string &mesajDataCreare, const std::string &numeFisier, int &statusCode,
+                                  std::string &statusText, std::string &errLaINS)
+{
+    statusText.clear();
+    errLaINS.clear();
+    const auto archive = DownloadMessage("GetMesajToateApi", urlMod, idMesaj, numeFisier, statusCode, statusText);
+    if (!archive || urlMod != "prod")
+        return;
+
+    const archive::ZipReader zip(*archive);
+    requireTwoEntries("GetMesajToateApi", zip);
+    const std::string message = utf8Text(zip.read(indexIncarcare + ".xml"));
+    const std::string signature = utf8Text(zip.read("semnatura_" + indexIncarcare + ".xml"));
+    const db::Bytes zipBytes = bytesOf(*archive);
+
+    TdmProcAnaf &dm = dataModule();
+    db::Query &row = dm.dsAnafEfactMsgToate;
+    row.close();
+    row.open();
+    row.append();
+    setListedColumns(row, idMesaj, indexIncarcare, mesajCif, mesajDetalii, mesajTip, mesajDataCreare);
+    row.setString("msg_factura_xml", message);
+    row.setString("msg_semnatura_xml", signature);
+    row.setBytes("msg_zip", zipBytes);
+
+    db::StoredProc &filing = dm.o_anaf_e_fact_msg_ins;
+    setFilingInputs(filing, idMesaj, indexIncarcare, message, mesajDetalii, mesajTip, signature, mesajDataCreare,
+                    zipBytes);
+
+    try {
+        row.post();
+    } catch (const std::exception &failure) {
+        row.cancel();
+        errLaINS = failure.what();
+        return;
+    }
+    row.close();
+    try {
+        filing.execute();
+    } catch (const std::exception &) {
+        // The message is stored; the filing statements of the SPV download file it later.
+    }
+}
+
+void TfProcAnaf::GetMesajApi(const std::string &urlMod, const std::string &idMesaj, const std::string &indexIncarcare,
+                             const std::string &mesajDetalii, const std::string &mesajTip, const std::string &mesajData,
+                             const std::string &numeFisier, int &statusCode, std::string &statusText)
+{
+    statusText.clear();
+    const auto archive = DownloadMessage("GetMesajApi", urlMod, idMesaj, numeFisier, statusCode, statusText);
+    if (!archive || urlMod != "prod")
+        return;
+
+    const archive::ZipReader zip(*archive);
+    const std::string message = utf8Text(zip.read(indexIncarcare + ".xml"));
+    const std::string signature = utf8Text(zip.read("semnatura_" + indexIncarcare + ".xml"));
+
+    db::StoredProc &filing = dataModule().o_anaf_e_fact_msg_ins;
+    setFilingInputs(filing, idMesaj, indexIncarcare, message, mesajDetalii, mesajTip, signature, mesajData,
+                    bytesOf(*archive));
+    filing.execute();
+}
+
+void TfProcAnaf::GetMesajFurnApi(const std::string &urlMod, const std::string &idMesaj,
+                                 const std::string &indexIncarcare, const std::string &mesajCif,
+                                 const std::string &mesajDetalii, const std::string &mesajTip,
+                                 const std::string &mesajDataCreare, const std::string &numeFisier,
+                                 bool daNuScrieInKESP, int &statusCode, std::string &statusText,
+                                 std::string &errLaINS)
+{
+    statusText.clear();
+    errLaINS.clear();
+    const auto archive = DownloadMessage("GetMesajFurnApi", urlMod, idMesaj, numeFisier, statusCode, statusText);
+    if (!archive || urlMod != "prod")
+        return;
+
+    const archive::ZipReader zip(*archive);
+    requireTwoEntries("GetMesajFurnApi", zip);
+    const std::string message = utf8Text(zip.read(indexIncarcare + ".xml"));
+    if (!daNuScrieInKESP)
+        return;
+
+    db::Query &row = dataModule().dsAnafEFactFurnMsg;
+    if (!row.isOpen())
+        row.open();
+    row.append();
+    setListedColumns(row, idMesaj, indexIncarcare, mesajCif, mesajDetalii, mesajTip, mesajDataCreare);
+    row.setString("msg_xml", message);
+    row.setBytes("msg_zip", bytesOf(*archive));
+    try {
+        row.post();
+    } catch (const std::exception &failure) {
+        row.cancel();
+        errLaINS = failure.what();
+    }
+}
+
+void TfProcAnaf::ListaMesajeToDs(const std::string &strListaMesaje, const std::string &pClientFurn, db::MemTable &ds)
+{
+    const nlohmann::json page = nlohmann::json::parse(strListaMesaje, nullptr, false);
+    if (page.is_discarded() || !page.is_object())
+        throw AnafError("(ListaMesajeToDs) Lista de mesaje nu este un obiect JSON");
+    if (page.contains("eroare"))
+        throw AnafError(memberText(page, "eroare").value_or(page["eroare"].dump()));
+    if (const auto errors = page.find("Errors"); errors != page.end()) {
+        if (!errors->is_array())
+            throw AnafError("(ListaMesajeToDs) Membrul \"Errors\" nu este o lista");
+        if (!errors->empty()) {
+            const nlohmann::json &first = errors->front();
+            const auto message = first.is_object() ? memberText(first, "errorMessage") : std::nullopt;
+            if (!message)
+                throw AnafError("(ListaMesajeToDs) Eroarea din \"Errors\" nu are \"errorMessage\"");
+            throw AnafError(*message);
+        }
+    }
+    const auto messages = page.find("mesaje");
+    if (messages == page.end() || !messages->is_array())
+        throw AnafError("(ListaMesajeToDs) Lista de mesaje nu are membrul \"mesaje\"");
+
+    // Every message is checked before the first row goes in, so a page that falls short appends
+    // nothing.
+    std::vector<std::vector<std::string>> taken;
+    for (std::size_t i = 0; i < messages->size(); ++i) {
+        const nlohmann::json &element = (*messages)[i];
+        std::vector<std::string> values;
+        for (const char *member : kMessageMembers) {
+            const auto value = element.is_object() ? memberText(element, member) : std::nullopt;
+            if (!value)
+                throw AnafError("(ListaMesajeToDs) Mesajul " + std::to_string(i + 1) + " nu are membrul \"" +
+                                member + "\"");
+            values.push_back(*value);
+        }
+        const bool received = values[4] == "FACTURA PRIMITA";
+        if (pClientFurn == "Toate" || (pClientFurn == "Furn" && received) || (pClientFurn == "Client" && !received))
+            taken.push_back(std::move(values));
+    }
+
+    if (!ds.isOpen())
+        ds.open();
+    for (const auto &values : taken) {
+        ds.append();
+        try {
+            for (std::size_t f = 0; f < std::size(kMessageMembers); ++f)
+                ds.setString(kMessageMembers[f], values[f]);
+        } catch (...) {
+            ds.cancel();
+            throw;
+        }
+        ds.post();
+    }
+}

@@ -1,0 +1,135 @@
+// Upload, state polling and SPV download end to end against the sandbox's realistic services.
+#include "anaf_workbench_fixture.h"
+
+#include "platform/ui/prompter.h"
+#include "sandbox/realistic_state.h"
+#include "tests/support/local_zone.h"
+
+#include <QTest>
+
+#include <thread>
+
+using namespace workbench_test;
+using tarvokin::sandbox::Role;
+using tarvokin::ui::Prompter;
+
+namespace {
+
+class EndToEnd : public AnafWorkbenchFixture {
+protected:
+    // The machine stands where ANAF's clock does: the time service's Bucharest reading is taken
+    // as local time, as on the operators' machines.
+    tarvokin::testsupport::ZoneScope bucharest{"Europe/Bucharest"};
+    std::filesystem::path folder;
+    std::unique_ptr<tarvokin::sandbox::Sandbox> realistic;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarvokin-e2e-sandbox-XXXXXX";
+        folder = mkdtemp(pattern);
+        tarvokin::sandbox::Options options;
+        options.stateFolder = folder;
+        options.mode = tarvokin::sandbox::Mode::Realistic;
+        options.processingDelay = std::chrono::milliseconds(3000);
+        options.pageSize = 4;
+        options.receivedInvoices = 6;
+        options.callsPerMinute = 0;
+        realistic = std::make_unique<tarvokin::sandbox::Sandbox>(options);
+        realistic->start();
+        box = realistic.get();
+        AnafWorkbenchFixture::SetUp();
+        // A document found not valid is sent all the same.
+        Prompter::setAnswerer([](const QString &) { return Prompter::Answer::Yes; });
+    }
+
+    void TearDown() override
+    {
+        Prompter::setAnswerer({});
+        AnafWorkbenchFixture::TearDown();
+        realistic.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void upload(const std::string &nrDoc)
+    {
+        const int row = rowOf(nrDoc);
+        ASSERT_GE(row, 0) << nrDoc;
+        docs()->pressButton(row, form->cxGrid1DBTableView1Btn1, 0);
+    }
+
+    std::string stareOf(const std::string &nrDoc)
+    {
+        auto found = values("select coalesce(stare, '<null>') as s from anaf_e_fact where nr_doc = '" + nrDoc + "'", "s");
+        return found.empty() ? "<none>" : found.front();
+    }
+};
+
+TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
+{
+    searchAll();
+    // AF001002 goes to ANAF twice: the second upload of the same invoice ends "nok".
+    upload("AF001002");
+    inCompany("DELETE FROM anaf_e_fact WHERE nr_doc = 'AF001002'");
+    searchAll();
+    upload("AF001002");
+    upload("AF001004");
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    ASSERT_NE(stareOf("AF001004"), "<none>");
+
+    form->ButtonPreluareStari->click();
+    EXPECT_EQ(stareOf("AF001002"), "in prelucrare");
+    EXPECT_EQ(stareOf("AF001004"), "in prelucrare");
+    QTest::qWait(3200);
+    form->ButtonPreluareStari->click();
+    EXPECT_EQ(stareOf("AF001002"), "nok");
+    EXPECT_EQ(stareOf("AF001004"), "ok");
+    EXPECT_TRUE(logLines().contains("nrFact=AF001004, stare actualizata"));
+
+    // The window ends a second before the time service's reading: the newest messages are listed
+    // once that second has passed.
+    QTest::qWait(2100);
+    form->ButtonPreluareMsjSpv->click();
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    const QStringList log = logLines();
+    // 6 received invoices and 3 messages of the uploads, 4 a page.
+    EXPECT_EQ(log.filter(" - pagina ").size(), 3) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Nr. mesaje preluate = 9")) << log.join('\n').toStdString();
+    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"9"});
+    EXPECT_EQ(values("select count(distinct msg_id)::text as n from anaf_e_fact_msg_toate", "n"),
+              std::vector<std::string>{"9"});
+    // The supplier invoices, with their data read from the XML.
+    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_furn_msg f join anaf_e_fact_msg_toate t"
+                     " using (msg_data_creare, msg_id) where t.partener_xml is not null and t.nr_doc_xml is not null",
+                     "n"),
+              std::vector<std::string>{"6"});
+    // The company's own messages, against their documents.
+    EXPECT_EQ(values("select nr_doc || ' ' || mesaj_tip as v from anaf_e_fact_msg order by nr_doc, mesaj_tip", "v"),
+              (std::vector<std::string>{"AF001002 ERORI FACTURA", "AF001002 FACTURA TRIMISA", "AF001004 FACTURA TRIMISA"}));
+    searchAll();
+    focus("AF001004");
+    EXPECT_EQ(shown(messages(), form->cxGrid3DBTableView1mesaj_tip), std::vector<std::string>{"FACTURA TRIMISA"});
+
+    // Again, with ANAF's limits lowered: a message is handed over once a day and for 30 days.
+    tarvokin::sandbox::EfacturaLimits limits;
+    limits.downloadsPerMessage = 1;
+    limits.downloadAvailability = std::chrono::hours(24 * 30);
+    realistic->state().setLimits(limits);
+    const QString expired = "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Content = {\"eroare\":\"Fisierul nu mai "
+                            "poate fi descarcat pentru ca a trecut perioada de 60 de zile in care este disponibil\"}";
+    form->ButtonPreluareMsjSpv->click();
+    const int old = static_cast<int>(logLines().count(expired));
+    EXPECT_GT(old, 0);
+    EXPECT_EQ(logLines().filter("Eroare =").size(), old) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat."));
+    // The third download of the day is refused for every message still available.
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_EQ(logLines().count(expired), old);
+    EXPECT_EQ(logLines().filter("descarcari la mesajul cu id_descarcare=").size(), 9 - old)
+        << logLines().join('\n').toStdString();
+    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat."));
+    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"9"});
+    EXPECT_TRUE(errors.empty());
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// "Preluare mesaje din SPV (ultimele 60 zile)": the page loop, the per-message walk and the filing
+// against the sandbox's scripted answers.
+#include "anaf_workbench_fixture.h"
+
+#include "common/unix_time.h"
+#include "sandbox/fault.h"
+#include "sandbox/zip_writer.h"
+#include "tests/support/local_zone.h"
+
+#include <QComboBox>
+#include <QTimer>
+#include <QLocale>
+
+#include <nlohmann/json.hpp>
+
+using namespace workbench_test;
+using tarvokin::DateTime;
+using tarvokin::sandbox::Answer;
+using tarvokin::sandbox::Fault;
+using tarvokin::sandbox::Role;
+using tarvokin::testsupport::localAt;
+
+namespace {
+
+const char *const listPath = "/prod/FCTEL/rest/listaMesajePaginatieFactura";
+const char *const downloadPath = "/prod/FCTEL/rest/descarcare";
+
+// A received invoice as a supplier writes it.
+const std::string supplierInvoice =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\""
+    " xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\""
+    " xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+    "<cbc:ID>F-77</cbc:ID><cbc:IssueDate>2026-03-20</cbc:IssueDate><cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"
+    "<cbc:DocumentCurrencyCode>RON</cbc:DocumentCurrencyCode>"
+    "<cac:AccountingSupplierParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Furnizor Test SRL"
+    "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></cac:AccountingSupplierParty>"
+    "<cac:AccountingCustomerParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Demo Agro"
+    "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>"
+    "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">19.00</cbc:TaxAmount></cac:TaxTotal>"
+    "<cac:LegalMonetaryTotal><cbc:TaxInclusiveAmount currencyID=\"RON\">119.00</cbc:TaxInclusiveAmount>"
+    "<cbc:PayableAmount currencyID=\"RON\">119.00</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>";
+
+struct Message {
+    std::string id, index, tip;
+};
+
+nlohmann::json page(const std::vector<Message> &messages, const nlohmann::json &total)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const Message &m : messages)
+        list.push_back({{"data_creare", "202603201000"},
+                        {"cif", "12345674"},
+                        {"id_solicitare", m.index},
+                        {"detalii", "Factura cu id_incarcare=" + m.index},
+                        {"tip", m.tip},
+                        {"id", m.id}});
+    return {{"mesaje", list}, {"numar_total_pagini", total}, {"numar_total_inregistrari", messages.size()},
+            {"serial", "1234AA456"}, {"cui", "12345674"}, {"titlu", "Lista Mesaje"}};
+}
+
+Answer archive(const std::string &index, const std::string &xml = supplierInvoice)
+{
+    tarvokin::sandbox::ZipWriter writer;
+    writer.add(index + ".xml", xml);
+    writer.add("semnatura_" + index + ".xml", "<Signature/>");
+    return Answer::text(200, writer.finish(), "application/zip");
+}
+
+class SpvDownload : public AnafWorkbenchFixture {
+protected:
+    void SetUp() override
+    {
+        AnafWorkbenchFixture::SetUp();
+        box->script().always(Role::Time, "GET", "/api/Time/current/zone",
+                             Answer::json(200, {{"dateTime", "2026-03-29T14:05:07.5"}}));
+    }
+
+    void listPage(const nlohmann::json &body) { box->script().enqueue(Role::Api, "GET", listPath, Answer::json(200, body)); }
+    void download(Answer answer) { box->script().enqueue(Role::Api, "GET", downloadPath, std::move(answer)); }
+
+    // The log without the date-time before " - Incepe", " - pagina N" and " - Gata".
+    QStringList lines() const
+    {
+        QStringList out;
+        for (QString line : logLines()) {
+            const int dash = line.indexOf(" - ");
+            if (dash > 0 && (line.endsWith(" - Incepe") || line.endsWith(" - Gata") || line.contains(" - pagina ")))
+                line = line.mid(dash);
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    std::vector<std::string> pagesAsked() const
+    {
+        std::vector<std::string> pages;
+        for (const auto &r : box->script().requests(Role::Api))
+            if (r.path == listPath)
+                pages.push_back(r.rawQuery.substr(r.rawQuery.rfind('=') + 1));
+        return pages;
+    }
+
+    std::vector<std::string> stored() { return values("select msg_id from anaf_e_fact_msg_toate order by msg_id", "msg_id"); }
+};
+
+TEST_F(SpvDownload, the_window_comes_from_the_time_service_or_else_from_the_local_clock)
+{
+    tarvokin::testsupport::ZoneScope bucharest("Europe/Bucharest");
+    const auto served = TfMorlidex_Fact::spvWindow(localAt(2025, 3, 31, 12, 0, 0), localAt(2000, 1, 1, 0, 0, 0));
+    EXPECT_EQ(served.start, localAt(2025, 1, 30, 12, 0, 8));
+    EXPECT_EQ(served.end, localAt(2025, 3, 31, 11, 59, 59));
+    const auto local = TfMorlidex_Fact::spvWindow(std::nullopt, localAt(2025, 3, 31, 12, 0, 0));
+    EXPECT_EQ(local.start, localAt(2025, 1, 30, 12, 1, 0));
+    EXPECT_EQ(local.end, localAt(2025, 3, 31, 11, 59, 0));
+    // Across the end of summer time (26 October 2025) sixty calendar days last an hour longer.
+    const auto autumn = TfMorlidex_Fact::spvWindow(localAt(2025, 12, 12, 19, 6, 3), {});
+    EXPECT_EQ(autumn.start, localAt(2025, 10, 13, 20, 6, 11));
+    EXPECT_EQ(autumn.end, localAt(2025, 12, 12, 19, 6, 2));
+
+    listPage(page({}, 1));
+    form->ButtonPreluareMsjSpv->click();
+    auto query = box->script().requests(Role::Api).at(0).rawQuery;
+    EXPECT_EQ(query, "startTime=" + std::to_string(tarvokin::unixSecondsOf(localAt(2026, 1, 28, 14, 5, 15))) +
+                         "000&endTime=" + std::to_string(tarvokin::unixSecondsOf(localAt(2026, 3, 29, 14, 5, 6))) +
+                         "000&cif=12345674&pagina=1");
+
+    // A time service that answers nothing usable leaves the window to the local clock.
+    box->script().clear();
+    box->script().enqueue(Role::Time, "GET", "/api/Time/current/zone", Answer::text(503, "jos"));
+    listPage(page({}, 1));
+    const auto before = tarvokin::unixSecondsOf(tarvokin::now());
+    form->ButtonPreluareMsjSpv->click();
+    const auto after = tarvokin::unixSecondsOf(tarvokin::now());
+    query = box->script().requests(Role::Api).at(0).rawQuery;
+    const long long end = std::stoll(query.substr(query.find("endTime=") + 8)) / 1000;
+    EXPECT_GE(end, before - 60);
+    EXPECT_LE(end, after - 60);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SpvDownload, walks_every_page_logs_each_failed_message_files_the_stored_ones_and_counts)
+{
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"}}, "2"));
+    download(archive("5001"));
+    download(Answer::text(404, "nu exista"));
+    listPage(page({{"3003", "5003", "FACTURA PRIMITA"},
+                   {"3004", "5004", "FACTURA PRIMITA"},
+                   {"3005", "5005", "FACTURA PRIMITA"},
+                   {"3006", "5006", "FACTURA PRIMITA"},
+                   {"3007", "5007", "FACTURA PRIMITA"}},
+                  2));
+    download(Answer::text(403, "refuz"));
+    download(Answer::text(200, "{\"eroare\":\"S-au facut deja 10 descarcari la mesajul cu id_descarcare=3004 in cursul zilei\"}"));
+    download(Answer::of(Fault::FirewallBlock));
+    download(Answer::json(200, {{"eroare", "Fisierul nu mai poate fi descarcat pentru ca a trecut perioada de 60 de zile "
+                                           "in care este disponibil"}}));
+    download(Answer::text(429, ""));
+
+    form->ButtonPreluareMsjSpv->click();
+
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(lines(), (QStringList{
+                           " - Incepe",
+                           " - pagina 1",
+                           "(GetMesajToate/+Api) StatusCode=404",
+                           "(GetMesajToate/+Api) StatusText=Not Found",
+                           " - pagina 2",
+                           "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Eroare : Apelul nu a fost autorizat de catre ANAF",
+                           "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) ContentType necunoscut. ContentType= text/plain",
+                           "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) ContentType necunoscut. ContentType= text/html",
+                           "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Content = {\"eroare\":\"Fisierul nu mai poate "
+                           "fi descarcat pentru ca a trecut perioada de 60 de zile in care este disponibil\"}",
+                           "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Eroare : S-a depasit limita maxima de 100 de "
+                           "apeluri pe minut, stabilita de catre ANAF. Reluati descarcarea.",
+                           "Nr. mesaje preluate = 1",
+                           " - Gata",
+                       }));
+    // Stamped with the local date in the system's short format.
+    EXPECT_TRUE(logLines().front().startsWith(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) + " "))
+        << logLines().front().toStdString();
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
+    // Filed as a received invoice, with the data read from its XML.
+    EXPECT_EQ(values("select msg_id || ' ' || msg_xml as v from anaf_e_fact_furn_msg", "v"),
+              std::vector<std::string>{"3001 " + supplierInvoice});
+    EXPECT_EQ(values("select nr_doc_xml || ' ' || data_doc_xml || ' ' || partener_xml || ' ' || val_cu_tva_mon_xml as v"
+                     " from anaf_e_fact_msg_toate",
+                     "v"),
+              std::vector<std::string>{"F-77 2026-03-20 Furnizor Test SRL 119.00"});
+
+    // The same window again: the stored message is refused by its key and not counted.
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 1));
+    download(archive("5001"));
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nu sunt mesaje noi de preluat.", " - Gata"}));
+    EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
+}
+
+TEST_F(SpvDownload, the_loop_follows_the_total_of_the_latest_page)
+{
+    struct Case {
+        std::vector<nlohmann::json> totals;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {{0}, {"1"}},
+        {{1}, {"1"}},
+        {{2, 3, 1}, {"1", "2", "3"}},
+        {{3, 1}, {"1", "2"}},
+        {{"2", "2"}, {"1", "2"}},
+    };
+    for (const Case &c : cases) {
+        box->script().clear();
+        box->script().always(Role::Time, "GET", "/api/Time/current/zone", Answer::text(404, ""));
+        for (size_t i = 0; i < c.totals.size(); ++i) {
+            const std::string id = std::to_string(4000 + i), index = std::to_string(6000 + i);
+            listPage(page({{id, index, "MESAJ CUMPARATOR PRIMIT"}}, c.totals[i]));
+            download(archive(index, "<mesaj/>"));
+        }
+        form->ButtonPreluareMsjSpv->click();
+        EXPECT_EQ(pagesAsked(), c.asked) << c.totals.front().dump();
+        EXPECT_EQ(lines().value(lines().size() - 2), "Nr. mesaje preluate = " + QString::number(c.asked.size()));
+        inCompany("DELETE FROM anaf_e_fact_msg_toate");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SpvDownload, a_page_that_fails_ends_the_download_and_keeps_what_was_stored)
+{
+    const std::string malformed = "(GetListaMesajeCuPag/+Api) Pagina listei de mesaje nu are un numar_total_pagini "
+                                  "intreg. Continut = ";
+    struct Case {
+        Answer third;
+        std::string error;
+    } cases[] = {
+        {Answer::text(400, "{\"message\":\"x\"}", "application/json"),
+         "(GetListaMesajeCuPag/+Api) StatusCode= 400. Eroare = {\"message\":\"x\"}."},
+        {Answer::json(200, {{"eroare", "Nu exista mesaje in intervalul selectat"}, {"titlu", "Lista Mesaje"}}),
+         "(GetListaMesajeCuPag/+Api) Eroare=Nu exista mesaje in intervalul selectat."},
+        {Answer::json(200, {{"eroare", "endTime = 29-03-2026 14:05:06 nu poate in viitor fata de momentul requestului"}}),
+         "(GetListaMesajeCuPag/+Api) Eroare=endTime = 29-03-2026 14:05:06 nu poate in viitor fata de momentul "
+         "requestului."},
+        {Answer::text(200, "{\"mesaje\":[]}", "application/json"), malformed + "{\"mesaje\":[]}."},
+        {Answer::text(200, "{\"numar_total_pagini\":-1}", "application/json"),
+         malformed + "{\"numar_total_pagini\":-1}."},
+        {Answer::text(200, "{\"numar_total_pagini\":\"3a\"}", "application/json"),
+         malformed + "{\"numar_total_pagini\":\"3a\"}."},
+        {Answer::of(Fault::FirewallBlock), "(GetListaMesajeCuPag/+Api) Pagina listei de mesaje nu este un obiect JSON."},
+        {Answer::text(200, "{\"numar_total_pagini\":3,\"mesaje\":{}}", "application/json"),
+         "o_efact_umplu_msg: membrul \"mesaje\" nu este o lista"},
+        {Answer::text(503, "busy"), "HTTP/1.1 503 Service Unavailable."},
+    };
+    for (Case &c : cases) {
+        box->script().clear();
+        errors.clear();
+        inCompany("DELETE FROM anaf_e_fact_msg_toate");
+        listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 3));
+        download(archive("5001"));
+        listPage(page({{"3002", "5002", "FACTURA PRIMITA"}}, 3));
+        download(archive("5002"));
+        box->script().enqueue(Role::Api, "GET", listPath, c.third);
+
+        form->ButtonPreluareMsjSpv->click();
+
+        ASSERT_EQ(errors.size(), 1u) << c.error;
+        if (c.third.fault)
+            EXPECT_TRUE(errors[0].toStdString().starts_with(c.error.substr(0, c.error.size() - 1))) << errors[0].toStdString();
+        else if (c.error.starts_with("o_efact"))
+            EXPECT_NE(errors[0].toStdString().find(c.error), std::string::npos) << errors[0].toStdString();
+        else
+            EXPECT_EQ(errors[0].toStdString(), c.error);
+        EXPECT_EQ(lines().back(), " - pagina 3") << c.error;
+        EXPECT_EQ(stored(), (std::vector<std::string>{"3001", "3002"}));
+    }
+}
+
+TEST_F(SpvDownload, a_failing_filing_statement_is_logged_and_the_next_one_runs)
+{
+    inCompany("ALTER TABLE anaf_e_fact_furn_msg RENAME COLUMN msg_xml TO msg_xml_vechi");
+    // A sent invoice of a document uploaded with index 5009.
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, index_incarcare, stare)"
+              " SELECT data_doc, tip_doc, nr_doc, '5009', 'ok' FROM doc WHERE nr_doc = 'AF001004'");
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3009", "5009", "FACTURA TRIMISA"}}, 1));
+    download(archive("5001"));
+    download(archive("5009"));
+    form->ButtonPreluareMsjSpv->click();
+
+    const QStringList log = lines();
+    ASSERT_EQ(log.size(), 5) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[2].startsWith("(InsAnafEfactFurnMsg) Eroare = ")) << log[2].toStdString();
+    EXPECT_NE(log[2].indexOf("msg_xml"), -1);
+    EXPECT_EQ(log[3], "Nr. mesaje preluate = 2");
+    EXPECT_EQ(values("select nr_doc || ' ' || id_mesaj as v from anaf_e_fact_msg", "v"),
+              std::vector<std::string>{"AF001004 3009"});
+    // The message grid of that document shows it.
+    searchAll();
+    focus("AF001004");
+    EXPECT_EQ(shown(messages(), form->cxGrid3DBTableView1id_mesaj), std::vector<std::string>{"3009"});
+}
+
+TEST_F(SpvDownload, in_test_every_message_is_downloaded_and_counted_but_none_stored)
+{
+    form->ComboBoxMediu->setCurrentIndex(1);
+    box->script().enqueue(Role::Api, "GET", "/test/FCTEL/rest/listaMesajePaginatieFactura",
+                          Answer::json(200, page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "ERORI FACTURA"}}, 1)));
+    box->script().enqueue(Role::Api, "GET", "/test/FCTEL/rest/descarcare", archive("5001"));
+    box->script().enqueue(Role::Api, "GET", "/test/FCTEL/rest/descarcare", archive("5002"));
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 2", " - Gata"}));
+    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SpvDownload, a_search_and_a_second_download_pressed_at_a_page_pause_run_inside_it_without_harm)
+{
+    box->script().always(Role::Api, "GET", listPath, Answer::json(200, page({{"3001", "5001", "FACTURA PRIMITA"}}, 1)));
+    box->script().always(Role::Api, "GET", downloadPath, archive("5001"));
+    int nested = 0;
+    QTimer::singleShot(0, form.get(), [&] {
+        ++nested;
+        searchAll();
+        form->ButtonPreluareMsjSpv->click();
+    });
+    form->ButtonPreluareMsjSpv->click();
+
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(nested, 1);
+    // The second download stored the message; the first, going on, finds it stored.
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 1", " - Gata",
+                                    "Nu sunt mesaje noi de preluat.", " - Gata"}));
+    EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
+    EXPECT_GT(form->dsDoc.recordCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// "Preluare mesaje din SPV (ultimele 60 zile)": the SPV download and the filing of its messages.
+#include "workbench/u_fMorlidex_Fact.h"
+
+#include "anaf/date_time_text.h"
+#include "anaf/u_fProcAnaf.h"
+#include "common/unix_time.h"
+#include "company/u_dmCon.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+
+#include <climits>
+#include <exception>
+#include <stdexcept>
+
+using namespace tarvokin;
+
+namespace {
+
+const char *const kListFailure = "(GetListaMesajeCuPag/+Api)";
+
+QString stamped(const char *what)
+{
+    return QString::fromStdString(shortDateLongTime(now())) + what;
+}
+
+// The page count of a list page: a JSON number or a text of decimal digits, whole and not
+// negative.
+int pageTotal(const nlohmann::json &page, const std::string &body)
+{
+    const auto refuse = [&body]() {
+        return std::runtime_error(std::string(kListFailure) +
+                                  " Pagina listei de mesaje nu are un numar_total_pagini intreg. Continut = " + body);
+    };
+    const auto found = page.find("numar_total_pagini");
+    if (found == page.end())
+        throw refuse();
+    if (found->is_number_unsigned()) {
+        const auto total = found->get<unsigned long long>();
+        if (total > INT_MAX)
+            throw refuse();
+        return static_cast<int>(total);
+    }
+    if (!found->is_string())
+        throw refuse(); // negative, fractional, or not a number at all
+    const std::string text = found->get<std::string>();
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw refuse();
+    return std::stoi(text);
+}
+
+} // namespace
+
+TfMorlidex_Fact::SpvWindow TfMorlidex_Fact::spvWindow(std::optional<DateTime> serviceTime, DateTime localNow)
+{
+    using namespace std::chrono;
+    SpvWindow window;
+    if (serviceTime) {
+        window.end = *serviceTime - milliseconds(1000);
+        window.start = window.end - days(60) + milliseconds(9000);
+    } else {
+        window.start = localNow - days(60) + milliseconds(60000);
+        window.end = localNow - milliseconds(60000);
+    }
+    // Sixty calendar days back across the end of summer time last an hour longer than sixty days,
+    // and ANAF refuses a start older than that: the start then moves forward by the difference.
+    const auto wallSpan = duration_cast<seconds>(window.end - window.start);
+    const auto elapsed = seconds(unixSecondsOf(window.end) - unixSecondsOf(window.start));
+    if (elapsed > wallSpan)
+        window.start += elapsed - wallSpan;
+    return window;
+}
+
+void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
+{
+    TfProcAnaf &anaf = procAnaf();
+    clearLog();
+    int nrPag = 1;
+    int total = 1;
+    int count = 0;
+    log(stamped(" - Incepe"));
+
+    // A time service that fails or gives no reading leaves the window to the local clock.
+    std::optional<DateTime> serviceTime;
+    try {
+        DateTime reading;
+        if (anaf.GetDateTime_Timeapi(reading))
+            serviceTime = reading;
+    } catch (const std::exception &) {
+    }
+    const SpvWindow window = spvWindow(serviceTime, now());
+
+    while (nrPag <= total) {
+        log(stamped(" - pagina ") + QString::number(nrPag));
+        QCoreApplication::processEvents();
+        if (walksStopped_)
+            return;
+        int statusCode = 0;
+        std::string statusText, body;
+        anaf.GetListaMesajeCuPagApi(environmentSegment(), window.start, window.end, dm_.glEuCuiNum,
+                                    std::to_string(nrPag), statusCode, statusText, body);
+        ++nrPag;
+        if (statusCode != 200)
+            throw std::runtime_error(std::string(kListFailure) + " StatusCode= " + std::to_string(statusCode) +
+                                     ". Eroare = " + body);
+        const nlohmann::json page = nlohmann::json::parse(body, nullptr, false);
+        if (page.is_object() && page.contains("eroare")) {
+            const nlohmann::json &reason = page["eroare"];
+            throw std::runtime_error(std::string(kListFailure) +
+                                     " Eroare=" + (reason.is_string() ? reason.get<std::string>() : reason.dump()));
+        }
+        if (page.is_discarded() || !page.is_object())
+            throw std::runtime_error(std::string(kListFailure) +
+                                     " Pagina listei de mesaje nu este un obiect JSON. Continut = " + body);
+        total = pageTotal(page, body);
+
+        o_efact_umplu_msg.param("plistamesaje").setString(body);
+        o_efact_umplu_msg.execute();
+        count += downloadListedMessages();
+    }
+    dsTempListaMesaje.close();
+
+    runFilingStatement(PgSQL_UpdDataNumarXML, "(UpdDataNumarXML) Eroare = ");
+    runFilingStatement(PgSQL_InsAnafEfactFurnMsg, "(InsAnafEfactFurnMsg) Eroare = ");
+    runFilingStatement(PgSQL_InsAnafEfactMsg, "(InsAnafEfactMsg) Eroare = ");
+
+    if (count > 0)
+        log("Nr. mesaje preluate = " + QString::number(count));
+    else
+        log(QStringLiteral("Nu sunt mesaje noi de preluat."));
+
+    for (db::Query *list : {&dsDoc, &dsAnafEFactMsg}) {
+        if (list->isOpen())
+            list->refresh();
+        else
+            list->open();
+    }
+    log(stamped(" - Gata"));
+}
+
+int TfMorlidex_Fact::downloadListedMessages()
+{
+    TfProcAnaf &anaf = procAnaf();
+    int taken = 0;
+    dsTempListaMesaje.close();
+    dsTempListaMesaje.open();
+    for (dsTempListaMesaje.first(); !dsTempListaMesaje.eof(); dsTempListaMesaje.next()) {
+        const db::Query &row = dsTempListaMesaje;
+        try {
+            int statusCode = 0;
+            std::string statusText, errLaINS;
+            anaf.GetMesajToateApi(environmentSegment(), row.asString("id"), row.asString("id_solicitare"),
+                                  row.asString("cif"), row.asString("detalii"), row.asString("tip"),
+                                  row.asString("data_creare"), "", statusCode, statusText, errLaINS);
+            if (statusCode == 200) {
+                // A refused row (a message stored by an earlier run among others) is not counted.
+                if (errLaINS.empty())
+                    ++taken;
+            } else {
+                log("(GetMesajToate/+Api) StatusCode=" + QString::number(statusCode));
+                log("(GetMesajToate/+Api) StatusText=" + QString::fromStdString(statusText));
+            }
+        } catch (const std::exception &failure) {
+            log("(GetMesajToate/+Api) Eroare =" + QString::fromUtf8(failure.what()));
+        }
+    }
+    return taken;
+}
+
+void TfMorlidex_Fact::runFilingStatement(db::SqlStatement &statement, const char *label)
+{
+    try {
+        statement.execute();
+    } catch (const std::exception &failure) {
+        log(label + QString::fromUtf8(failure.what()));
+    }
+}
