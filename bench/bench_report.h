@@ -1,0 +1,28 @@
+// How every benchmark ends: a line for bench/run's table, then the ratio as the last line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tarvokin::bench {
+
+// `ours` and `baseline` are measured figures with their unit ("1.93 ms"); `ratio` is ours over
+// the baseline; `goal` is the largest ratio the path is meant to reach.
+inline void report(const std::string &path, const std::string &ours, const std::string &baseline, double ratio,
+                   double goal)
+{
+    std::printf("table\t%s\t%s\t%s\t%.2fx\tat most %.4gx\n", path.c_str(), ours.c_str(), baseline.c_str(), ratio,
+                goal);
+    std::printf("ratio %.2fx (goal: at most %.4gx)\n", ratio, goal);
+    std::fflush(stdout);
+}
+
+inline std::string figure(double value, const char *unit)
+{
+    char text[64];
+    const char *format = value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : value >= 1 ? "%.2f %s" : "%.3f %s";
+    std::snprintf(text, sizeof text, format, value, unit);
+    return text;
+}
+
+} // namespace tarvokin::bench
