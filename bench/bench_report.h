@@ -1,8 +1,13 @@
-// How every benchmark ends: a line for bench/run's table, then the ratio as the last line.
+// What the benchmarks share, and how every one ends: a line for bench/run's table, then the
+// ratio as the last line.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tarvokin::bench {
 
@@ -23,6 +28,21 @@ inline std::string figure(double value, const char *unit)
     const char *format = value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : value >= 1 ? "%.2f %s" : "%.3f %s";
     std::snprintf(text, sizeof text, format, value, unit);
     return text;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A variable of the local PostgreSQL's environment (scripts/pg-local start, then source its env).
+inline std::string pgEnv(const char *name)
+{
+    const char *v = std::getenv(name);
+    if (!v || !*v)
+        throw std::runtime_error(std::string(name) + " is not set: start scripts/pg-local and source its env");
+    return v;
 }
 
 } // namespace tarvokin::bench

@@ -21,22 +21,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string env(const char *name)
-{
-    const char *v = std::getenv(name);
-    if (!v || !*v)
-        throw std::runtime_error(std::string(name) + " is not set: start scripts/pg-local and source its env");
-    return v;
-}
-
 struct Db {
     std::unique_ptr<PGconn, decltype(&PQfinish)> conn{nullptr, &PQfinish};
 
     Db()
     {
         const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        std::string values[] = {env("TARVOKIN_PG_HOST"), env("TARVOKIN_PG_PORT"), env("TARVOKIN_PG_DB_COMPANY"),
-                                env("TARVOKIN_PG_USER"), env("TARVOKIN_PG_PASSWORD")};
+        std::string values[] = {tarvokin::bench::pgEnv("TARVOKIN_PG_HOST"), tarvokin::bench::pgEnv("TARVOKIN_PG_PORT"), tarvokin::bench::pgEnv("TARVOKIN_PG_DB_COMPANY"),
+                                tarvokin::bench::pgEnv("TARVOKIN_PG_USER"), tarvokin::bench::pgEnv("TARVOKIN_PG_PASSWORD")};
         const char *v[] = {values[0].c_str(), values[1].c_str(), values[2].c_str(), values[3].c_str(),
                            values[4].c_str(), nullptr};
         conn.reset(PQconnectdbParams(keys, v, 0));
@@ -70,12 +62,6 @@ void insertDocument(Db &db, const std::string &nr, int lines)
            {nr, std::to_string(lines)});
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,7 +87,7 @@ try {
         largeTimes.push_back(generate("BENCH-L"));
     }
     db.run("ROLLBACK");
-    double s = median(smallTimes), l = median(largeTimes);
+    double s = tarvokin::bench::median(smallTimes), l = tarvokin::bench::median(largeTimes);
     std::printf("invoice generation, median of %d rounds\n", rounds);
     std::printf("%6d lines %10.1f ms\n", small, s * 1e3);
     std::printf("%6d lines %10.1f ms  (lines %.0fx)\n", large, l * 1e3, double(large) / small);
