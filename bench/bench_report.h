@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -16,9 +17,9 @@ namespace tarvokin::bench {
 inline void report(const std::string &path, const std::string &ours, const std::string &baseline, double ratio,
                    double goal)
 {
-    std::printf("table\t%s\t%s\t%s\t%.2fx\tat most %.4gx\n", path.c_str(), ours.c_str(), baseline.c_str(), ratio,
+    std::printf("table\t%s\t%s\t%s\t%.3gx\tat most %.4gx\n", path.c_str(), ours.c_str(), baseline.c_str(), ratio,
                 goal);
-    std::printf("ratio %.2fx (goal: at most %.4gx)\n", ratio, goal);
+    std::printf("ratio %.3gx (goal: at most %.4gx)\n", ratio, goal);
     std::fflush(stdout);
 }
 
@@ -28,6 +29,15 @@ inline std::string figure(double value, const char *unit)
     const char *format = value >= 100 ? "%.0f %s" : value >= 10 ? "%.1f %s" : value >= 1 ? "%.2f %s" : "%.3f %s";
     std::snprintf(text, sizeof text, format, value, unit);
     return text;
+}
+
+// Seconds that `work` takes.
+template <class Work>
+double timed(Work work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 inline double median(std::vector<double> values)

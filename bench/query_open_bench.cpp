@@ -25,17 +25,8 @@
 #include <vector>
 
 using namespace tarvokin;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-template <class Work>
-double timed(Work work)
-{
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 const char *kSelect = "select data_doc, tip_doc, nr_doc, partener, val_mon, data_listare from bench_doc"
                       " where data_doc >= :pDataIncep order by data_doc desc, nr_doc desc";
@@ -90,8 +81,8 @@ try {
     };
     std::vector<double> baseline, ours;
     for (int i = 0; i < rounds; ++i) {
-        baseline.push_back(timed(libpq));
-        ours.push_back(timed(layer));
+        baseline.push_back(bench::timed(libpq));
+        ours.push_back(bench::timed(layer));
     }
     const double b = bench::median(baseline), o = bench::median(ours);
 

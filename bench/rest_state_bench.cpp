@@ -3,6 +3,7 @@
 // median of each, the TCP connections each opened, and the ratio last.
 //
 //   build/bench/bench_rest_state [queries]
+#include "bare_state_query.h"
 #include "bench_report.h"
 #include "platform/net/rest_client.h"
 #include "platform/net/rest_request.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,26 +23,6 @@
 #include <vector>
 
 using namespace tarvokin;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-size_t collect(char *data, size_t size, size_t count, void *target)
-{
-    static_cast<std::string *>(target)->append(data, size * count);
-    return size * count;
-}
-
-template <class Work>
-double timed(Work work)
-{
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 try {
     const int queries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
@@ -57,26 +39,7 @@ try {
         const std::string resource = "/prod/FCTEL/rest/stareMesaj";
 
         // Baseline: one libcurl handle, its options set once.
-        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-            curl_slist_append(nullptr, "Authorization: Bearer tvk-demo-at-ana"), &curl_slist_free_all);
-        std::string url = box.baseUrl(sandbox::Role::Api) + resource + "?id_incarcare=1";
-        std::string body;
-        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, box.caFile().c_str());
-        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-        long bareConnections = 0;
-        auto bare = [&] {
-            body.clear();
-            CURLcode code = curl_easy_perform(curl.get());
-            if (code != CURLE_OK || body.find("stareMesajFactura") == std::string::npos)
-                throw std::runtime_error(std::string("the bare query failed: ") + curl_easy_strerror(code));
-            long opened = 0;
-            curl_easy_getinfo(curl.get(), CURLINFO_NUM_CONNECTS, &opened);
-            bareConnections += opened;
-        };
+        bench::BareStateQuery bare(box.baseUrl(sandbox::Role::Api), box.caFile(), "1");
 
         // Ours: a REST client and request as the ANAF client sets them up.
         net::RestClient client(box.baseUrl(sandbox::Role::Api));
@@ -96,12 +59,12 @@ try {
 
         std::vector<double> baseline, ours;
         for (int i = 0; i < queries; ++i) {
-            baseline.push_back(timed(bare));
-            ours.push_back(timed(rest));
+            baseline.push_back(bench::timed(std::ref(bare)));
+            ours.push_back(bench::timed(rest));
         }
         double b = bench::median(baseline), o = bench::median(ours);
         std::printf("%d state queries to the sandbox over HTTPS, interleaved, median\n", queries);
-        std::printf("bare libcurl, one handle  %8.3f ms  (%ld TCP connections)\n", b * 1e3, bareConnections);
+        std::printf("bare libcurl, one handle  %8.3f ms  (%ld TCP connections)\n", b * 1e3, bare.connections());
         std::printf("RestClient                %8.3f ms  (%ld TCP connections)\n", o * 1e3,
                     client.session().connectionsOpened());
         bench::report("state query, REST layer vs bare libcurl (" + std::to_string(queries) + " queries)",
