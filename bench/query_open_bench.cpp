@@ -21,6 +21,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +32,31 @@ namespace {
 
 const char *kSelect = "select data_doc, tip_doc, nr_doc, partener, val_mon, data_listare from bench_doc"
                       " where data_doc >= :pDataIncep order by data_doc desc, nr_doc desc";
+
+const char *kFields = "data_doc: date, required; tip_doc: text(7); nr_doc: text(15); partener: text(100);"
+                      "val_mon: float; data_listare: date-time";
+
+// The peak resident memory of a child process running `work` (which ends with _exit), in KiB.
+template <class Work>
+long peakKiB(Work work)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("cannot start a child process");
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child process measuring memory failed");
+    return usage.ru_maxrss;
+}
 
 } // namespace
 
@@ -48,6 +75,32 @@ try {
                           " (i * 1.25)::float8 as val_mon, localtimestamp as data_listare from generate_series(1, :n) as i");
     fill.param("n").setInt(rows);
     fill.execute();
+
+    // Peak memory first, while this process is small: each side in a child process of its own,
+    // with connections of its own.
+    const std::string connInfo = "host=127.0.0.1 port=" + bench::pgEnv("TARVOKIN_PG_PORT") +
+                                 " dbname=" + bench::pgEnv("TARVOKIN_PG_DB_SCRATCH") + " user=" + bench::pgEnv("TARVOKIN_PG_USER") +
+                                 " password=" + bench::pgEnv("TARVOKIN_PG_PASSWORD") + " options='-c search_path=" + schema + "'";
+    const long libpqPeak = peakKiB([&] {
+        PGconn *conn = PQconnectdb(connInfo.c_str());
+        const std::string sql = db::NamedSql(kSelect).text();
+        const char *from = "2000-01-01";
+        PGresult *result = PQexecParams(conn, sql.c_str(), 1, nullptr, &from, nullptr, nullptr, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != rows)
+            _exit(1);
+        size_t sum = 0;
+        for (int r = 0; r < PQntuples(result); ++r)
+            for (int c = 0; c < PQnfields(result); ++c)
+                sum += std::string(PQgetvalue(result, r, c)).size();
+        _exit(sum > 0 ? 0 : 1);
+    });
+    const long queryPeak = peakKiB([&] {
+        db::Connection own(bench::scratchSettings(schema));
+        db::Query listed(own, "dsBench", kSelect, db::parseFieldList(kFields));
+        listed.param("pDataIncep").setDate(parseIsoDate("2000-01-01"));
+        listed.open();
+        _exit(listed.recordCount() == rows ? 0 : 1);
+    });
 
     // Baseline: libpq alone, every value read as text.
     std::unique_ptr<PGconn, decltype(&PQfinish)> raw(
@@ -69,9 +122,7 @@ try {
                 checksum += std::string(PQgetvalue(result.get(), r, c)).size();
     };
 
-    db::Query query(work, "dsBench", kSelect,
-                    db::parseFieldList("data_doc: date, required; tip_doc: text(7); nr_doc: text(15); partener: text(100);"
-                                       "val_mon: float; data_listare: date-time"));
+    db::Query query(work, "dsBench", kSelect, db::parseFieldList(kFields));
     query.param("pDataIncep").setDate(parseIsoDate(since));
     auto layer = [&] {
         query.close();
@@ -90,6 +141,10 @@ try {
     std::printf("rows %d, median of %d rounds in turn (checksum %zu)\n", rows, rounds, checksum);
     std::printf("libpq alone      %8.2f ms\n", b * 1e3);
     std::printf("Query.open       %8.2f ms\n", o * 1e3);
+    std::printf("peak memory: libpq %ld KiB, Query %ld KiB\n", libpqPeak, queryPeak);
+    bench::report("peak memory, list of " + std::to_string(rows) + " rows opened vs libpq holding them",
+                  bench::figure(queryPeak / 1024.0, "MiB"), bench::figure(libpqPeak / 1024.0, "MiB"),
+                  double(queryPeak) / double(libpqPeak), 1.5);
     bench::report("opening a list of " + std::to_string(rows) + " rows vs libpq copying every value",
                   bench::figure(o * 1e3, "ms"), bench::figure(b * 1e3, "ms"), o / b, 1.2);
     return 0;

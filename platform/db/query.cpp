@@ -201,23 +201,20 @@ Query::Fetched Query::fetch()
         fetched.fields = declared_;
     }
 
+    fetched.rows = RowStore(columns.size());
     fetched.rows.reserve(static_cast<size_t>(result.rows()));
     for (int r = 0; r < result.rows(); ++r) {
-        Row row;
-        row.reserve(columns.size());
+        std::span<Value> row = fetched.rows.addRow();
         for (size_t f = 0; f < columns.size(); ++f) {
             const int c = columns[f];
-            if (result.isNull(r, c)) {
-                row.emplace_back();
+            if (result.isNull(r, c))
                 continue;
-            }
             try {
-                row.push_back(pgtype::decode(fetched.fields[f].kind, result.columnType(c), result.text(r, c)));
+                row[f] = pgtype::decode(fetched.fields[f].kind, result.columnType(c), result.text(r, c));
             } catch (const DatabaseError& e) {
                 fail("field " + quoted(fetched.fields[f].name) + ": " + e.what());
             }
         }
-        fetched.rows.push_back(std::move(row));
     }
     return fetched;
 }
@@ -514,7 +511,7 @@ void Query::addRow(int at)
             assigned[index] = true;
         }
     }
-    rows_.insert(rows_.begin() + at, std::move(row));
+    rows_.insert(static_cast<size_t>(at), std::move(row));
     assigned_ = std::move(assigned);
     original_.clear();
     state_ = State::Insert;
@@ -535,7 +532,7 @@ void Query::edit()
         append();
         return;
     }
-    original_ = rows_[static_cast<size_t>(current_)];
+    original_ = rows_.copy(static_cast<size_t>(current_));
     state_ = State::Edit;
     notify(QueryEvent::Type::StateChanged);
 }
@@ -581,7 +578,7 @@ Result Query::writeOne(const std::string& sql, const BoundValues& bound, std::st
     }
 }
 
-std::string Query::keyCondition(const Row& row, BoundValues& bound) const
+std::string Query::keyCondition(std::span<const Value> row, BoundValues& bound) const
 {
     std::string where;
     for (int column : keyColumns()) {
@@ -604,7 +601,7 @@ void Query::post()
     requireOpen();
     if (!isEditing())
         return;
-    Row& row = rows_[static_cast<size_t>(current_)];
+    const std::span<Value> row = rows_[static_cast<size_t>(current_)];
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].required && !fields_[i].readOnly && row[i].isNull())
             fail("field " + quoted(fields_[i].name) + " must have a value");
@@ -653,7 +650,7 @@ void Query::post()
     notify(QueryEvent::Type::StateChanged);
 }
 
-void Query::takeReturned(const Result& returned, Row& row)
+void Query::takeReturned(const Result& returned, std::span<Value> row)
 {
     for (int c = 0; c < returned.columns(); ++c) {
         const int index = fieldIndex(returned.columnName(c));
@@ -675,14 +672,14 @@ void Query::takeReturned(const Result& returned, Row& row)
 void Query::cancel()
 {
     if (state_ == State::Edit) {
-        rows_[static_cast<size_t>(current_)] = std::move(original_);
+        rows_.assign(static_cast<size_t>(current_), std::move(original_));
         original_.clear();
         state_ = State::Browse;
         notify(QueryEvent::Type::RowChanged, current_);
         notify(QueryEvent::Type::StateChanged);
     } else if (state_ == State::Insert) {
         const int at = current_;
-        rows_.erase(rows_.begin() + at);
+        rows_.erase(static_cast<size_t>(at));
         assigned_.clear();
         state_ = State::Browse;
         current_ = rows_.empty() ? -1 : std::clamp(beforeInsert_, 0, recordCount() - 1);
@@ -704,14 +701,15 @@ void Query::remove()
         fail("there is no row to delete");
     if (updateTable_.empty())
         fail("no update table is set");
-    const Row& keySource = state_ == State::Edit ? original_ : rows_[static_cast<size_t>(current_)];
+    const std::span<const Value> keySource =
+        state_ == State::Edit ? std::span<const Value>(original_) : rows_[static_cast<size_t>(current_)];
     BoundValues bound;
     const std::string where = keyCondition(keySource, bound);
     writeOne("DELETE FROM " + updateTable_ + " WHERE " + where, bound, "delete");
 
     const int at = current_;
     const bool wasEditing = state_ == State::Edit;
-    rows_.erase(rows_.begin() + at);
+    rows_.erase(static_cast<size_t>(at));
     original_.clear();
     state_ = State::Browse;
     current_ = rows_.empty() ? -1 : std::min(at, recordCount() - 1);
