@@ -163,6 +163,29 @@ void Query::bindMasterValues()
     lastMasterValues_ = std::move(values);
 }
 
+void Query::describe(const Result& result, Fetched& fetched, std::vector<int>& columns) const
+{
+    if (declared_.empty()) {
+        for (int c = 0; c < result.columns(); ++c) {
+            fetched.fields.push_back({std::string(result.columnName(c)), pgtype::inferredKind(result.columnType(c))});
+            columns.push_back(c);
+        }
+        return;
+    }
+    for (const FieldDef& field : declared_) {
+        int column = 0;
+        while (column < result.columns() && !sameName(result.columnName(column), field.name))
+            ++column;
+        if (column == result.columns())
+            fail("declared field " + quoted(field.name) + " is missing from the result");
+        if (!pgtype::accepts(field.kind, result.columnType(column)))
+            fail("field " + quoted(field.name) + " is declared as " + std::string(kindName(field.kind)) +
+                 " but the result delivers " + pgtype::typeName(result.columnType(column)));
+        columns.push_back(column);
+    }
+    fetched.fields = declared_;
+}
+
 Query::Fetched Query::fetch()
 {
     if (master_)
@@ -173,48 +196,34 @@ Query::Fetched Query::fetch()
     } catch (const DatabaseError& e) {
         fail(e.what());
     }
-    Result result;
-    {
-        Connection::Lease lease = connection_->acquire();
-        result = lease->execute(sql_.text(), bound);
-    }
-
+    // The rows are decoded as they arrive, one server result each: the text of the whole list is
+    // never held beside its values.
     Fetched fetched;
     std::vector<int> columns;
-    if (declared_.empty()) {
-        for (int c = 0; c < result.columns(); ++c) {
-            fetched.fields.push_back({std::string(result.columnName(c)), pgtype::inferredKind(result.columnType(c))});
-            columns.push_back(c);
+    bool described = false;
+    auto take = [&](const Result& result) {
+        if (!described) {
+            describe(result, fetched, columns);
+            fetched.rows = RowStore(columns.size());
+            described = true;
         }
-    } else {
-        for (const FieldDef& field : declared_) {
-            int column = 0;
-            while (column < result.columns() && !sameName(result.columnName(column), field.name))
-                ++column;
-            if (column == result.columns())
-                fail("declared field " + quoted(field.name) + " is missing from the result");
-            if (!pgtype::accepts(field.kind, result.columnType(column)))
-                fail("field " + quoted(field.name) + " is declared as " + std::string(kindName(field.kind)) +
-                     " but the result delivers " + pgtype::typeName(result.columnType(column)));
-            columns.push_back(column);
-        }
-        fetched.fields = declared_;
-    }
-
-    fetched.rows = RowStore(columns.size());
-    fetched.rows.reserve(static_cast<size_t>(result.rows()));
-    for (int r = 0; r < result.rows(); ++r) {
-        std::span<Value> row = fetched.rows.addRow();
-        for (size_t f = 0; f < columns.size(); ++f) {
-            const int c = columns[f];
-            if (result.isNull(r, c))
-                continue;
-            try {
-                row[f] = pgtype::decode(fetched.fields[f].kind, result.columnType(c), result.text(r, c));
-            } catch (const DatabaseError& e) {
-                fail("field " + quoted(fetched.fields[f].name) + ": " + e.what());
+        for (int r = 0; r < result.rows(); ++r) {
+            std::span<Value> row = fetched.rows.addRow();
+            for (size_t f = 0; f < columns.size(); ++f) {
+                const int c = columns[f];
+                if (result.isNull(r, c))
+                    continue;
+                try {
+                    row[f] = pgtype::decode(fetched.fields[f].kind, result.columnType(c), result.text(r, c));
+                } catch (const DatabaseError& e) {
+                    fail("field " + quoted(fetched.fields[f].name) + ": " + e.what());
+                }
             }
         }
+    };
+    {
+        Connection::Lease lease = connection_->acquire();
+        lease->executeRows(sql_.text(), bound, take);
     }
     return fetched;
 }

@@ -178,6 +178,8 @@ private:
     auto reading(std::string_view field, F read) const;
 
     Fetched fetch();
+    // The fields and result columns of a fetch, checked against the declared fields.
+    void describe(const Result& result, Fetched& fetched, std::vector<int>& columns) const;
     void bindMasterValues();
     std::vector<Value> masterKeyValues() const;
     void takeRows(Fetched fetched);

@@ -9,11 +9,14 @@
 
 namespace tarvokin::db {
 
-// The rows of an open query, all of one width, held one after another in a single block: no
-// allocation and no bookkeeping per row. A row is a span over its values, valid until rows are
-// added or removed.
+// The rows of an open query, all of one width, held one after another in blocks of up to
+// `blockRows` rows: no allocation and no bookkeeping per row, and a growing list never copies
+// more than one block when it grows. A row is a span over its values, valid until rows are added
+// or removed.
 class RowStore {
 public:
+    static constexpr std::size_t blockRows = 1024;
+
     RowStore() = default;
     explicit RowStore(std::size_t width) : width_(width) {}
 
@@ -21,23 +24,35 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
 
-    std::span<Value> operator[](std::size_t row) { return {values_.data() + row * width_, width_}; }
-    std::span<const Value> operator[](std::size_t row) const { return {values_.data() + row * width_, width_}; }
+    std::span<Value> operator[](std::size_t row)
+    {
+        return {blocks_[row / blockRows].data() + (row % blockRows) * width_, width_};
+    }
+    std::span<const Value> operator[](std::size_t row) const
+    {
+        return {blocks_[row / blockRows].data() + (row % blockRows) * width_, width_};
+    }
 
-    void reserve(std::size_t rows) { values_.reserve(rows * width_); }
     // A row of nulls at the end.
     std::span<Value> addRow()
     {
-        values_.resize(values_.size() + width_);
-        ++count_;
-        return (*this)[count_ - 1];
+        if (count_ % blockRows == 0) {
+            blocks_.emplace_back();
+            // Past the first block the list is a long one: each further block is taken whole.
+            if (blocks_.size() > 1)
+                blocks_.back().reserve(blockRows * width_);
+        }
+        std::vector<Value> &block = blocks_.back();
+        block.resize(block.size() + width_);
+        return (*this)[count_++];
     }
     // `values` must have the store's width.
     void insert(std::size_t at, std::vector<Value> values)
     {
-        values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(at * width_), std::make_move_iterator(values.begin()),
-                       std::make_move_iterator(values.end()));
-        ++count_;
+        addRow();
+        for (std::size_t row = count_ - 1; row > at; --row)
+            moveRow(row - 1, row);
+        assign(at, std::move(values));
     }
     void assign(std::size_t row, std::vector<Value> values)
     {
@@ -50,23 +65,34 @@ public:
         std::span<const Value> source = (*this)[row];
         return {source.begin(), source.end()};
     }
-    void erase(std::size_t row)
+    void erase(std::size_t at)
     {
-        const auto first = values_.begin() + static_cast<std::ptrdiff_t>(row * width_);
-        values_.erase(first, first + static_cast<std::ptrdiff_t>(width_));
+        for (std::size_t row = at; row + 1 < count_; ++row)
+            moveRow(row + 1, row);
         --count_;
+        std::vector<Value> &last = blocks_.back();
+        last.resize(last.size() - width_);
+        if (count_ % blockRows == 0)
+            blocks_.pop_back();
     }
     void clear()
     {
-        values_.clear();
-        values_.shrink_to_fit();
+        blocks_.clear();
+        blocks_.shrink_to_fit();
         count_ = 0;
     }
 
 private:
+    void moveRow(std::size_t from, std::size_t to)
+    {
+        std::span<Value> source = (*this)[from], target = (*this)[to];
+        for (std::size_t i = 0; i < width_; ++i)
+            target[i] = std::move(source[i]);
+    }
+
     std::size_t width_ = 0;
     std::size_t count_ = 0;
-    std::vector<Value> values_;
+    std::vector<std::vector<Value>> blocks_;
 };
 
 } // namespace tarvokin::db
