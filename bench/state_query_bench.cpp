@@ -5,6 +5,7 @@
 // last.
 //
 //   build/bench/bench_state_query [queries]
+#include "bench_report.h"
 #include "sandbox/sandbox.h"
 
 #include <curl/curl.h>
@@ -84,12 +85,6 @@ struct Stand {
     }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,12 +102,14 @@ try {
             baseline.push_back(nagle.query());
             ours.push_back(noDelay.query());
         }
-        double before = median(baseline);
-        double after = median(ours);
+        double before = tarvokin::bench::median(baseline);
+        double after = tarvokin::bench::median(ours);
         std::printf("%d state queries each over one kept-alive HTTPS connection, median\n", queries);
         std::printf("listeners without TCP_NODELAY %8.2f ms\n", before * 1e3);
         std::printf("listeners with TCP_NODELAY    %8.2f ms\n", after * 1e3);
-        std::printf("ratio (with / without)        %8.3f\n", after / before);
+        tarvokin::bench::report("state query, sandbox listeners with vs without TCP_NODELAY",
+                                tarvokin::bench::figure(after * 1e3, "ms"), tarvokin::bench::figure(before * 1e3, "ms"),
+                                after / before, 1.0);
     }
     curl_global_cleanup();
     return 0;

@@ -134,7 +134,9 @@ BEGIN
         CASE WHEN pautofactura THEN r.cump_email_contact_bt58 ELSE e.email_adr END);
     viban := nullif(o_efact_cod_fiscal(CASE WHEN pautofactura THEN p.cont_iban ELSE e.cont_iban END), '');
 
-    SELECT xmlagg(
+    -- Lines and subtotals are joined as text and parsed once: xmlagg copies everything gathered so
+    -- far for each row it adds, which makes a long invoice quadratic. The output is the same bytes.
+    SELECT string_agg((
              CASE WHEN vcredit THEN
                xmlelement(name "cac:CreditNoteLine",
                  xmlelement(name "cbc:ID", l.nr_linie),
@@ -151,11 +153,11 @@ BEGIN
                  o_efact_item(l.articol, l.cod_articol, l.categorie, l.cota),
                  xmlelement(name "cac:Price",
                    xmlelement(name "cbc:PriceAmount", xmlattributes(vmoneda AS "currencyID"), o_efact_numar(l.pret))))
-             END ORDER BY l.nr_linie)
+             END)::text, '' ORDER BY l.nr_linie)::xml
       INTO vlinii
       FROM o_efact_linii(pdatadoc, ptipdoc, pnrdoc, vsemn) l;
 
-    SELECT xmlagg(
+    SELECT string_agg((
              xmlelement(name "cac:TaxSubtotal",
                xmlelement(name "cbc:TaxableAmount", xmlattributes(vmoneda AS "currencyID"), o_efact_suma(g.baza)),
                xmlelement(name "cbc:TaxAmount", xmlattributes(vmoneda AS "currencyID"), o_efact_suma(g.tva)),
@@ -163,8 +165,8 @@ BEGIN
                  xmlelement(name "cbc:ID", g.categorie),
                  CASE WHEN g.categorie <> 'O' THEN xmlelement(name "cbc:Percent", o_efact_numar(g.cota)) END,
                  xmlforest(g.cod_scutire AS "cbc:TaxExemptionReasonCode", g.motiv AS "cbc:TaxExemptionReason"),
-                 xmlelement(name "cac:TaxScheme", xmlelement(name "cbc:ID", 'VAT'))))
-             ORDER BY g.categorie, g.cota)
+                 xmlelement(name "cac:TaxScheme", xmlelement(name "cbc:ID", 'VAT')))))::text, ''
+             ORDER BY g.categorie, g.cota)::xml
       INTO vsubtot
       FROM o_efact_grupe_tva(pdatadoc, ptipdoc, pnrdoc, vsemn) g;
 

@@ -124,7 +124,8 @@ BEGIN
     END IF;
 
     vcurs := CASE WHEN upper(d.moneda) = 'RON' THEN 1 ELSE d.curs::numeric END;
-    SELECT xmlagg(
+    -- Joined as text and parsed once, linear in the lines (see o_efact_ubl).
+    SELECT string_agg((
              xmlelement(name "bunuriTransportate",
                xmlattributes('101' AS "codScopOperatiune",          -- trade
                              trim(l.cod_tarifar) AS "codTarifar",
@@ -133,8 +134,8 @@ BEGIN
                              l.um AS "codUnitateMasura",
                              o_efact_suma(g.kg) AS "greutateNeta",
                              o_efact_suma(g.kg) AS "greutateBruta",
-                             o_efact_suma(abs(round(round(l.cantitate * l.pret_mon, 2) * vcurs, 2))) AS "valoareLeiFaraTva"))
-             ORDER BY l.nr_linie)
+                             o_efact_suma(abs(round(round(l.cantitate * l.pret_mon, 2) * vcurs, 2))) AS "valoareLeiFaraTva")))::text, ''
+             ORDER BY l.nr_linie)::xml
       INTO vbunuri
       FROM doc_linii l
       CROSS JOIN LATERAL (SELECT abs(coalesce(l.greutate_kg,

@@ -163,6 +163,29 @@ void Query::bindMasterValues()
     lastMasterValues_ = std::move(values);
 }
 
+void Query::describe(const Result& result, Fetched& fetched, std::vector<int>& columns) const
+{
+    if (declared_.empty()) {
+        for (int c = 0; c < result.columns(); ++c) {
+            fetched.fields.push_back({std::string(result.columnName(c)), pgtype::inferredKind(result.columnType(c))});
+            columns.push_back(c);
+        }
+        return;
+    }
+    for (const FieldDef& field : declared_) {
+        int column = 0;
+        while (column < result.columns() && !sameName(result.columnName(column), field.name))
+            ++column;
+        if (column == result.columns())
+            fail("declared field " + quoted(field.name) + " is missing from the result");
+        if (!pgtype::accepts(field.kind, result.columnType(column)))
+            fail("field " + quoted(field.name) + " is declared as " + std::string(kindName(field.kind)) +
+                 " but the result delivers " + pgtype::typeName(result.columnType(column)));
+        columns.push_back(column);
+    }
+    fetched.fields = declared_;
+}
+
 Query::Fetched Query::fetch()
 {
     if (master_)
@@ -173,51 +196,34 @@ Query::Fetched Query::fetch()
     } catch (const DatabaseError& e) {
         fail(e.what());
     }
-    Result result;
-    {
-        Connection::Lease lease = connection_->acquire();
-        result = lease->execute(sql_.text(), bound);
-    }
-
+    // The rows are decoded as they arrive, one server result each: the text of the whole list is
+    // never held beside its values.
     Fetched fetched;
     std::vector<int> columns;
-    if (declared_.empty()) {
-        for (int c = 0; c < result.columns(); ++c) {
-            fetched.fields.push_back({std::string(result.columnName(c)), pgtype::inferredKind(result.columnType(c))});
-            columns.push_back(c);
+    bool described = false;
+    auto take = [&](const Result& result) {
+        if (!described) {
+            describe(result, fetched, columns);
+            fetched.rows = RowStore(columns.size());
+            described = true;
         }
-    } else {
-        for (const FieldDef& field : declared_) {
-            int column = 0;
-            while (column < result.columns() && !sameName(result.columnName(column), field.name))
-                ++column;
-            if (column == result.columns())
-                fail("declared field " + quoted(field.name) + " is missing from the result");
-            if (!pgtype::accepts(field.kind, result.columnType(column)))
-                fail("field " + quoted(field.name) + " is declared as " + std::string(kindName(field.kind)) +
-                     " but the result delivers " + pgtype::typeName(result.columnType(column)));
-            columns.push_back(column);
-        }
-        fetched.fields = declared_;
-    }
-
-    fetched.rows.reserve(static_cast<size_t>(result.rows()));
-    for (int r = 0; r < result.rows(); ++r) {
-        Row row;
-        row.reserve(columns.size());
-        for (size_t f = 0; f < columns.size(); ++f) {
-            const int c = columns[f];
-            if (result.isNull(r, c)) {
-                row.emplace_back();
-                continue;
-            }
-            try {
-                row.push_back(pgtype::decode(fetched.fields[f].kind, result.columnType(c), result.text(r, c)));
-            } catch (const DatabaseError& e) {
-                fail("field " + quoted(fetched.fields[f].name) + ": " + e.what());
+        for (int r = 0; r < result.rows(); ++r) {
+            std::span<Value> row = fetched.rows.addRow();
+            for (size_t f = 0; f < columns.size(); ++f) {
+                const int c = columns[f];
+                if (result.isNull(r, c))
+                    continue;
+                try {
+                    row[f] = pgtype::decode(fetched.fields[f].kind, result.columnType(c), result.text(r, c));
+                } catch (const DatabaseError& e) {
+                    fail("field " + quoted(fetched.fields[f].name) + ": " + e.what());
+                }
             }
         }
-        fetched.rows.push_back(std::move(row));
+    };
+    {
+        Connection::Lease lease = connection_->acquire();
+        lease->executeRows(sql_.text(), bound, take);
     }
     return fetched;
 }
@@ -532,7 +538,7 @@ void Query::addRow(int at)
             assigned[index] = true;
         }
     }
-    rows_.insert(rows_.begin() + at, std::move(row));
+    rows_.insert(static_cast<size_t>(at), std::move(row));
     assigned_ = std::move(assigned);
     original_.clear();
     state_ = State::Insert;
@@ -553,7 +559,7 @@ void Query::edit()
         append();
         return;
     }
-    original_ = rows_[static_cast<size_t>(current_)];
+    original_ = rows_.copy(static_cast<size_t>(current_));
     state_ = State::Edit;
     notify(QueryEvent::Type::StateChanged);
 }
@@ -599,7 +605,7 @@ Result Query::writeOne(const std::string& sql, const BoundValues& bound, std::st
     }
 }
 
-std::string Query::keyCondition(const Row& row, BoundValues& bound) const
+std::string Query::keyCondition(std::span<const Value> row, BoundValues& bound) const
 {
     std::string where;
     for (int column : keyColumns()) {
@@ -622,7 +628,7 @@ void Query::post()
     requireOpen();
     if (!isEditing())
         return;
-    Row& row = rows_[static_cast<size_t>(current_)];
+    const std::span<Value> row = rows_[static_cast<size_t>(current_)];
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].required && !fields_[i].readOnly && row[i].isNull())
             fail("field " + quoted(fields_[i].name) + " must have a value");
@@ -672,7 +678,7 @@ void Query::post()
     catchUpWithMaster();
 }
 
-void Query::takeReturned(const Result& returned, Row& row)
+void Query::takeReturned(const Result& returned, std::span<Value> row)
 {
     for (int c = 0; c < returned.columns(); ++c) {
         const int index = fieldIndex(returned.columnName(c));
@@ -694,14 +700,14 @@ void Query::takeReturned(const Result& returned, Row& row)
 void Query::cancel()
 {
     if (state_ == State::Edit) {
-        rows_[static_cast<size_t>(current_)] = std::move(original_);
+        rows_.assign(static_cast<size_t>(current_), std::move(original_));
         original_.clear();
         state_ = State::Browse;
         notify(QueryEvent::Type::RowChanged, current_);
         notify(QueryEvent::Type::StateChanged);
     } else if (state_ == State::Insert) {
         const int at = current_;
-        rows_.erase(rows_.begin() + at);
+        rows_.erase(static_cast<size_t>(at));
         assigned_.clear();
         state_ = State::Browse;
         current_ = rows_.empty() ? -1 : std::clamp(beforeInsert_, 0, recordCount() - 1);
@@ -724,14 +730,15 @@ void Query::remove()
         fail("there is no row to delete");
     if (updateTable_.empty())
         fail("no update table is set");
-    const Row& keySource = state_ == State::Edit ? original_ : rows_[static_cast<size_t>(current_)];
+    const std::span<const Value> keySource =
+        state_ == State::Edit ? std::span<const Value>(original_) : rows_[static_cast<size_t>(current_)];
     BoundValues bound;
     const std::string where = keyCondition(keySource, bound);
     writeOne("DELETE FROM " + updateTable_ + " WHERE " + where, bound, "delete");
 
     const int at = current_;
     const bool wasEditing = state_ == State::Edit;
-    rows_.erase(rows_.begin() + at);
+    rows_.erase(static_cast<size_t>(at));
     original_.clear();
     state_ = State::Browse;
     current_ = rows_.empty() ? -1 : std::min(at, recordCount() - 1);

@@ -6,6 +6,7 @@
 #include "platform/db/parameter_list.h"
 #include "platform/db/query_event.h"
 #include "platform/db/result.h"
+#include "platform/db/row_store.h"
 #include "platform/db/subscription.h"
 #include "platform/db/value.h"
 
@@ -174,7 +175,7 @@ private:
     using Row = std::vector<Value>;
     struct Fetched {
         std::vector<FieldDef> fields;
-        std::vector<Row> rows;
+        RowStore rows;
     };
     struct Observer {
         std::function<void(const QueryEvent&)> callback;
@@ -189,6 +190,8 @@ private:
     auto reading(std::string_view field, F read) const;
 
     Fetched fetch();
+    // The fields and result columns of a fetch, checked against the declared fields.
+    void describe(const Result& result, Fetched& fetched, std::vector<int>& columns) const;
     void bindMasterValues();
     std::vector<Value> masterKeyValues() const;
     void takeRows(Fetched fetched);
@@ -199,10 +202,10 @@ private:
     void postPending();
     void addRow(int at);
     void setCurrent(int row, bool bof, bool eof);
-    void takeReturned(const Result& returned, Row& row);
+    void takeReturned(const Result& returned, std::span<Value> row);
     std::vector<int> keyColumns() const;
     // "k1" = $n AND "k2" IS NULL ..., the key of `row`, its values added to `bound`.
-    std::string keyCondition(const Row& row, BoundValues& bound) const;
+    std::string keyCondition(std::span<const Value> row, BoundValues& bound) const;
     // Runs an UPDATE or DELETE that must touch exactly one row, in a transaction of its own.
     Result writeOne(const std::string& sql, const BoundValues& bound, std::string_view verb);
     void notify(QueryEvent::Type type, int row = -1);
@@ -225,7 +228,7 @@ private:
 
     State state_ = State::Closed;
     std::vector<FieldDef> fields_;
-    std::vector<Row> rows_;
+    RowStore rows_;
     int current_ = -1;
     bool bof_ = true;
     bool eof_ = true;

@@ -2,6 +2,7 @@
 
 #include "platform/db/database_error.h"
 
+#include <exception>
 #include <vector>
 
 namespace tarvokin::db {
@@ -95,6 +96,42 @@ Result Session::execute(const std::string& sql, const BoundValues& values)
     default:
         raise(result.get(), conn_.get());
     }
+}
+
+void Session::executeRows(const std::string& sql, const BoundValues& values,
+                          const std::function<void(const Result&)>& take)
+{
+    if (!PQsendQueryParams(conn_.get(), sql.c_str(), values.count(), values.types(),
+                           values.count() ? values.values() : nullptr, values.lengths(), values.formats(), 0))
+        raise(nullptr, conn_.get());
+    // Refused only when it comes too late; the rows then arrive in one result, which `take` takes
+    // as well.
+    PQsetSingleRowMode(conn_.get());
+    std::exception_ptr refused;
+    Result failed;
+    while (Result result{PQgetResult(conn_.get())}) {
+        switch (PQresultStatus(result.get())) {
+        case PGRES_SINGLE_TUPLE:
+        case PGRES_TUPLES_OK:
+        case PGRES_COMMAND_OK:
+        case PGRES_EMPTY_QUERY:
+            if (refused || failed)
+                break;
+            try {
+                take(result);
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            break;
+        default:
+            if (!failed)
+                failed = result;
+        }
+    }
+    if (refused)
+        std::rethrow_exception(refused);
+    if (failed)
+        raise(failed.get(), conn_.get());
 }
 
 bool Session::isIdle() const

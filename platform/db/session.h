@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,14 @@ public:
     // Runs one statement with its values bound as parameters; results come in text form.
     // Throws DatabaseError with the server's message and SQLSTATE.
     Result execute(const std::string& sql, const BoundValues& values = {});
+
+    // Runs one statement as execute() does, handing its rows to `take` as they arrive rather than
+    // all at once: one result per row, then a last one without rows that still names the columns
+    // (a statement that returns no rows sends only that one). When `take` throws, the rows still
+    // coming are read and dropped, so that the session is fit for the next statement, and the
+    // exception goes on; a failure of the statement throws DatabaseError after the rows before it
+    // were taken.
+    void executeRows(const std::string& sql, const BoundValues& values, const std::function<void(const Result&)>& take);
 
     // Connected, and not inside a transaction block: fit to serve another statement.
     bool isIdle() const;

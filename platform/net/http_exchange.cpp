@@ -14,7 +14,6 @@
 #include <cctype>
 #include <chrono>
 #include <exception>
-#include <mutex>
 
 namespace tarvokin::net {
 
@@ -22,21 +21,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            throw NetError("libcurl cannot be initialised");
-    });
-}
-
 // What the callbacks of one transfer share.
 struct Transfer {
     const HttpExchange *exchange = nullptr;
     CURL *handle = nullptr;
     HttpAnswer answer;
     std::exception_ptr certificateFailure;
+    // A server asked for a client certificate during this exchange.
+    bool certificateAsked = false;
     bool connected = false;
     Clock::time_point started = Clock::now();
     Clock::time_point lastActivity = Clock::now();
@@ -200,9 +192,15 @@ int onProgress(void *user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 
 // OpenSSL's certificate callback: on a client it runs when the server sends a certificate
 // request, before the client answers with its certificate. Returning 0 aborts the handshake.
+// `user` is the session: a kept connection may outlive the exchange that opened it, and a server
+// may ask again on it later, during another exchange or none.
 int onCertificateRequest(SSL *ssl, void *user)
 {
-    auto &transfer = *static_cast<Transfer *>(user);
+    auto *current = static_cast<Transfer *>(static_cast<HttpSession *>(user)->underWay);
+    if (!current)
+        return 0;
+    auto &transfer = *current;
+    transfer.certificateAsked = true;
     try {
         const HttpExchange &exchange = *transfer.exchange;
         std::vector<StoredCertificate> stored =
@@ -233,10 +231,12 @@ int onCertificateRequest(SSL *ssl, void *user)
     }
 }
 
+// Runs for each new connection, within the exchange that opens it; `user` is the session.
 CURLcode onSslContext(CURL *, void *context, void *user)
 {
     auto *ssl = static_cast<SSL_CTX *>(context);
-    auto &transfer = *static_cast<Transfer *>(user);
+    auto &session = *static_cast<HttpSession *>(user);
+    auto &transfer = *static_cast<Transfer *>(session.underWay);
     SSL_CTX_set_min_proto_version(ssl, TLS1_2_VERSION);
     if (transfer.exchange->chooseCertificate)
         SSL_CTX_set_cert_cb(ssl, onCertificateRequest, user);
@@ -266,17 +266,26 @@ void refuseBrokenHeaders(const std::vector<std::pair<std::string, std::string>> 
 
 HttpAnswer HttpExchange::perform() const
 {
+    HttpSession once;
+    return perform(once);
+}
+
+HttpAnswer HttpExchange::perform(HttpSession &session) const
+{
     refuseBrokenHeaders(headers);
-    initialiseCurlOnce();
-    CurlEasyPtr easy(curl_easy_init());
-    if (!easy)
-        throw NetError("libcurl cannot start a transfer");
-    CURL *h = easy.get();
+    CURL *h = session.handleFor(tls);
 
     Transfer transfer;
     transfer.exchange = this;
     transfer.handle = h;
     char errorText[CURL_ERROR_SIZE] = {};
+    session.underWay = &transfer;
+    struct Finish {
+        HttpSession &session;
+        CURL *handle;
+        const Transfer &transfer;
+        ~Finish() { session.finished(handle, transfer.certificateAsked); }
+    } finish{session, h, transfer};
 
     CurlSlistPtr headerList;
     auto addHeader = [&](const std::string &line) {
@@ -297,10 +306,17 @@ HttpAnswer HttpExchange::perform() const
     check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)), "HTTP/1.1");
     // Direct connections only: proxies named by the environment do not apply.
     check(curl_easy_setopt(h, CURLOPT_PROXY, ""), "the proxy");
-    // Cookies set along a chain of redirects go back with its later requests.
+    // Cookies set along a chain of redirects go back with its later requests; those of earlier
+    // exchanges, which the kept handle still holds, do not.
     check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""), "cookies");
+    check(curl_easy_setopt(h, CURLOPT_COOKIELIST, "ALL"), "cookies");
     check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L), "redirects");
     check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L), "the redirect limit");
+    // libcurl sends a request again when a kept connection turns out closed before any answer
+    // came. A request that may change something at the server (an upload, a token) goes over a
+    // connection of its own, so that it is never sent twice.
+    if (method != "GET" && method != "HEAD")
+        check(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L), "a new connection");
     // The header reader refuses a redirect to another scheme with a clear message; libcurl's own
     // limit stands behind it. A POST stays a POST with its body on 301, 302 and 303 too.
     const std::string scheme = schemeOf(address) == "http" ? "http" : "https";
@@ -345,7 +361,7 @@ HttpAnswer HttpExchange::perform() const
         check(curl_easy_setopt(h, CURLOPT_CAINFO, tls.caFile.c_str()), "the CA file");
     // Also for a plain http address: a redirect may lead to https.
     check(curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext), "the TLS context hook");
-    check(curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer), "the TLS context hook");
+    check(curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &session), "the TLS context hook");
 
     CURLcode result = curl_easy_perform(h);
     if (result != CURLE_OK) {

@@ -2,6 +2,7 @@
 
 #include "platform/net/certificate_candidate.h"
 #include "platform/net/http_answer.h"
+#include "platform/net/http_session.h"
 #include "platform/net/tls_settings.h"
 
 #include <functional>
@@ -54,6 +55,9 @@ struct HttpExchange {
     TlsSettings tls;
     CertificateChoice chooseCertificate;
 
+    // Over the session's kept connections (see HttpSession).
+    HttpAnswer perform(HttpSession &session) const;
+    // Over a connection of its own, closed when the answer is in.
     HttpAnswer perform() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/net/certificate_candidate.h"
 #include "platform/net/http_exchange.h"
+#include "platform/net/http_session.h"
 #include "platform/net/tls_settings.h"
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
     const NeedClientCertificate &onNeedClientCertificate() const { return needClientCertificate_; }
     void setOnNeedClientCertificate(NeedClientCertificate handler) { needClientCertificate_ = std::move(handler); }
 
+    // The connections kept open between this client's requests.
+    HttpSession &session() { return session_; }
+
 private:
     std::string userAgent_ = defaultUserAgent;
     std::string contentType_;
@@ -60,6 +64,7 @@ private:
     long long maxBodyBytes_ = HttpExchange::defaultMaxBodyBytes;
     TlsSettings tls_;
     NeedClientCertificate needClientCertificate_;
+    HttpSession session_;
 };
 
 } // namespace tarvokin::net

@@ -34,7 +34,7 @@ NetHttpResponse NetHttpRequest::post(const std::string &url, std::string body)
             return index;
         };
     }
-    return NetHttpResponse(exchange.perform());
+    return NetHttpResponse(exchange.perform(client_->session()));
 }
 
 } // namespace tarvokin::net

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/certificate_candidate.h"
+#include "platform/net/http_session.h"
 #include "platform/net/tls_settings.h"
 
 #include <functional>
@@ -55,6 +56,9 @@ public:
     const NeedClientCertificate &onNeedClientCertificate() const { return needClientCertificate_; }
     void setOnNeedClientCertificate(NeedClientCertificate handler) { needClientCertificate_ = std::move(handler); }
 
+    // The connections kept open between this client's requests.
+    HttpSession &session() { return session_; }
+
     // Back to the defaults: no base address and no content type, the default user agent,
     // redirects followed, both time-outs 30000 ms, the derived deadline and the default body cap.
     // The TLS settings and the certificate handler stay.
@@ -71,6 +75,7 @@ private:
     bool followRedirects_ = true;
     TlsSettings tls_;
     NeedClientCertificate needClientCertificate_;
+    HttpSession session_;
 };
 
 } // namespace tarvokin::net

@@ -104,7 +104,7 @@ void RestRequest::execute()
 
     HttpAnswer answer;
     try {
-        answer = exchange.perform();
+        answer = exchange.perform(client_->session());
     } catch (const std::exception &failure) {
         std::throw_with_nested(NetError(std::string("REST request failed: ") + failure.what()));
     }

@@ -15,6 +15,8 @@ struct TlsSettings {
     std::filesystem::path certificateFolder;
     // Password of the PKCS#12 files in that folder.
     std::string pkcs12Password;
+
+    bool operator==(const TlsSettings &) const = default;
 };
 
 } // namespace tarvokin::net

@@ -76,7 +76,22 @@ GridTableView::GridTableView(QWidget *parent) : QWidget(parent), sheet_(plainSty
             guarded([this](int column, const QString &text) { applyFilter(column, text); }));
     connect(header_, &FilterHeader::ungroupRequested, this, guarded([this] { groupBy(nullptr); }));
     connect(groupByBox_, &GroupByBox::groupRequested, this, guarded([this](int column) { groupBy(columnAt(column)); }));
-    connect(groupingModel_, &QAbstractItemModel::modelReset, this, [this] { updateSpans(); });
+    // Before anything else hears of a change of the shown rows, the walk is stale.
+    for (auto signal : {&QAbstractItemModel::modelAboutToBeReset, &QAbstractItemModel::modelReset})
+        connect(groupingModel_, signal, this, [this] { walkValid_ = false; });
+    connect(groupingModel_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { walkValid_ = false; });
+    connect(groupingModel_, &QAbstractItemModel::layoutChanged, this, [this] { walkValid_ = false; });
+    connect(groupingModel_, &QAbstractItemModel::rowsInserted, this, [this] { walkValid_ = false; });
+    connect(groupingModel_, &QAbstractItemModel::rowsRemoved, this, [this] { walkValid_ = false; });
+    connect(groupingModel_, &QAbstractItemModel::rowsMoved, this, [this] { walkValid_ = false; });
+    connect(groupingModel_, &QAbstractItemModel::modelReset, this, [this] {
+        updateSpans();
+        // The rows were laid out anew by a change of the query's data (an edit that moves the
+        // record under the sort, say): the focus, which the reset dropped, goes back to the
+        // query's row. Changes the grid makes itself re-focus when done.
+        if (!syncing_ && query())
+            showQueryRow(query()->currentRow());
+    });
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (GridColumn *c = columnAt(logical); c && c->minWidth() > 0 && size < c->minWidth() && !header_->isSectionHidden(logical))
             header_->resizeSection(logical, c->minWidth());
@@ -306,7 +321,7 @@ void GridTableView::applyFilter(int column, const QString &text)
     db::Query *q = query();
     if (q && q->isOpen() && q->currentRow() >= 0 &&
         !filterModel_->mapFromSource(queryModel_->index(q->currentRow(), 0)).isValid()) {
-        if (const std::vector<int> order = walkOrder(); !order.empty()) {
+        if (const std::vector<int> &order = walk().order; !order.empty()) {
             q->moveTo(order.front()); // its move focuses the row
             return;
         }
@@ -414,14 +429,29 @@ void GridTableView::updateSpans()
             table_->setSpan(r, first, 1, span);
 }
 
-std::vector<int> GridTableView::walkOrder() const
+const GridTableView::WalkIndex &GridTableView::walk() const
 {
-    std::vector<int> order;
-    if (filterModel_->columnCount() == 0)
-        return order;
-    for (int r : groupingModel_->sourceOrder())
-        order.push_back(filterModel_->mapToSource(filterModel_->index(r, 0)).row());
-    return order;
+    if (walkValid_)
+        return walk_;
+    walk_.order.clear();
+    walk_.positionOf.assign(static_cast<size_t>(std::max(queryModel_->rowCount(), 0)), -1);
+    if (filterModel_->columnCount() > 0) {
+        walk_.order.reserve(groupingModel_->sourceOrder().size());
+        for (int r : groupingModel_->sourceOrder()) {
+            const int row = filterModel_->mapToSource(filterModel_->index(r, 0)).row();
+            if (row >= 0 && row < static_cast<int>(walk_.positionOf.size()))
+                walk_.positionOf[static_cast<size_t>(row)] = static_cast<int>(walk_.order.size());
+            walk_.order.push_back(row);
+        }
+    }
+    walkValid_ = true;
+    return walk_;
+}
+
+int GridTableView::walkPosition(int queryRow) const
+{
+    const std::vector<int> &positions = walk().positionOf;
+    return queryRow >= 0 && queryRow < static_cast<int>(positions.size()) ? positions[static_cast<size_t>(queryRow)] : -1;
 }
 
 void GridTableView::showQueryRow(int row)
@@ -495,40 +525,38 @@ void GridTableView::moveToQueryRow(int row)
 
 void GridTableView::goToFirstRow()
 {
-    const std::vector<int> order = walkOrder();
-    if (!order.empty())
+    if (const std::vector<int> &order = walk().order; !order.empty())
         moveToQueryRow(order.front());
 }
 
 void GridTableView::goToLastRow()
 {
-    const std::vector<int> order = walkOrder();
-    if (!order.empty())
+    if (const std::vector<int> &order = walk().order; !order.empty())
         moveToQueryRow(order.back());
 }
 
 void GridTableView::goToNextRow()
 {
-    const std::vector<int> order = walkOrder();
+    const std::vector<int> &order = walk().order;
     if (order.empty() || !query())
         return;
-    const auto at = std::find(order.begin(), order.end(), query()->currentRow());
-    if (at == order.end())
+    const int at = walkPosition(query()->currentRow());
+    if (at < 0)
         moveToQueryRow(order.front());
-    else if (at + 1 != order.end())
-        moveToQueryRow(*(at + 1));
+    else if (at + 1 < static_cast<int>(order.size()))
+        moveToQueryRow(order[static_cast<size_t>(at + 1)]);
 }
 
 void GridTableView::goToPriorRow()
 {
-    const std::vector<int> order = walkOrder();
+    const std::vector<int> &order = walk().order;
     if (order.empty() || !query())
         return;
-    const auto at = std::find(order.begin(), order.end(), query()->currentRow());
-    if (at == order.end())
+    const int at = walkPosition(query()->currentRow());
+    if (at < 0)
         moveToQueryRow(order.front());
-    else if (at != order.begin())
-        moveToQueryRow(*(at - 1));
+    else if (at > 0)
+        moveToQueryRow(order[static_cast<size_t>(at - 1)]);
 }
 
 int GridTableView::pageRows() const
@@ -539,21 +567,19 @@ int GridTableView::pageRows() const
 
 void GridTableView::goToNextPage()
 {
-    const std::vector<int> order = walkOrder();
+    const std::vector<int> &order = walk().order;
     if (order.empty() || !query())
         return;
-    const auto at = std::find(order.begin(), order.end(), query()->currentRow());
-    const long from = at == order.end() ? 0 : at - order.begin();
+    const long from = std::max(walkPosition(query()->currentRow()), 0);
     moveToQueryRow(order[static_cast<size_t>(std::min<long>(from + pageRows(), static_cast<long>(order.size()) - 1))]);
 }
 
 void GridTableView::goToPriorPage()
 {
-    const std::vector<int> order = walkOrder();
+    const std::vector<int> &order = walk().order;
     if (order.empty() || !query())
         return;
-    const auto at = std::find(order.begin(), order.end(), query()->currentRow());
-    const long from = at == order.end() ? 0 : at - order.begin();
+    const long from = std::max(walkPosition(query()->currentRow()), 0);
     moveToQueryRow(order[static_cast<size_t>(std::max<long>(from - pageRows(), 0))]);
 }
 
@@ -566,9 +592,7 @@ int GridTableView::focusedRecordIndex() const
 {
     if (!query() || query()->currentRow() < 0 || !table_->currentIndex().isValid())
         return -1;
-    const std::vector<int> order = walkOrder();
-    const auto at = std::find(order.begin(), order.end(), query()->currentRow());
-    return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+    return walkPosition(query()->currentRow());
 }
 
 void GridTableView::pressButton(int viewRow, GridColumn *column, int buttonIndex)

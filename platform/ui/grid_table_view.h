@@ -131,8 +131,16 @@ private:
     // Focuses the query's row; when the grid does not show it, focuses none.
     void showQueryRow(int row);
     void moveToQueryRow(int row);
-    // Query rows in the walk's order.
-    std::vector<int> walkOrder() const;
+    // The walk kept as an index, built on first use after the shown rows last changed (filter,
+    // sort, grouping, a group opened or closed, the query's rows): moving, locating and counting
+    // then cost O(1) per step instead of a pass over every row.
+    struct WalkIndex {
+        std::vector<int> order;      // query rows in the walk's order
+        std::vector<int> positionOf; // per query row, its place in `order`; -1 when not walked
+    };
+    const WalkIndex &walk() const;
+    // The query row's place in the walk; -1 when the walk does not visit it.
+    int walkPosition(int queryRow) const;
     int pageRows() const;
     void applyColumn(GridColumn *column);
     void updateSpans();
@@ -152,6 +160,8 @@ private:
     GridColumn *groupColumn_ = nullptr;
     bool nextCellOnEnter_ = false;
     bool syncing_ = false;
+    mutable WalkIndex walk_;
+    mutable bool walkValid_ = false;
 };
 
 } // namespace tarvokin::ui

@@ -2,6 +2,7 @@
 #include "db_test.h"
 
 #include "platform/db/database_error.h"
+#include "platform/db/field_list.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_statement.h"
 
@@ -283,4 +284,84 @@ TEST_F(QueryReading, followers_hear_what_changed_until_they_unsubscribe)
     subscription.reset();
     q.open();
     EXPECT_TRUE(heard.empty());
+}
+
+// Rows arrive one by one and are kept in blocks of rows: a long list reads back whole, and a row
+// inserted or removed in the middle shifts the others across the blocks' bounds.
+TEST_F(QueryReading, a_long_list_keeps_every_row_through_inserts_and_removals_across_its_blocks)
+{
+    exec("CREATE TABLE t (k integer PRIMARY KEY, t text)");
+    exec("INSERT INTO t SELECT i, 'rand ' || i FROM generate_series(1, 2500) i");
+    Connection con(settings());
+    Query q(con, "dsT", "SELECT * FROM t ORDER BY k");
+    q.setUpdateTable("t");
+    q.setKeyFields({"k"});
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2500);
+    auto k = [&q](int row) { return q.valueAt(row, 0).toInt(); };
+    for (int row : {0, 1023, 1024, 2047, 2048, 2499}) {
+        EXPECT_EQ(k(row), row + 1);
+        EXPECT_EQ(q.valueAt(row, 1).toString(), "rand " + std::to_string(row + 1));
+    }
+
+    q.moveTo(1000);
+    q.insert();
+    EXPECT_EQ(q.recordCount(), 2501);
+    EXPECT_TRUE(q.valueAt(1000, 0).isNull());
+    EXPECT_EQ(k(1001), 1001);
+    EXPECT_EQ(k(1024), 1024);
+    EXPECT_EQ(k(2500), 2500);
+    q.cancel();
+    EXPECT_EQ(q.recordCount(), 2500);
+    for (int row : {999, 1000, 1023, 1024, 2048, 2499})
+        EXPECT_EQ(k(row), row + 1);
+
+    // The last row of the first block, then the only row of the last block.
+    q.moveTo(1023);
+    q.remove();
+    q.moveTo(2047);
+    q.remove();
+    EXPECT_EQ(q.recordCount(), 2498);
+    EXPECT_EQ(k(1022), 1023);
+    EXPECT_EQ(k(1023), 1025);
+    EXPECT_EQ(k(2046), 2048);
+    EXPECT_EQ(k(2047), 2050);
+    EXPECT_EQ(k(2497), 2500);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "2498");
+    q.last();
+    q.append();
+    q.setInt("k", 9999);
+    q.post();
+    EXPECT_EQ(k(2498), 9999);
+    EXPECT_EQ(k(2497), 2500);
+}
+
+// A statement that fails after many rows have arrived, and one whose rows this layer refuses from
+// the first: the query keeps nothing of them, and the session serves the next statement.
+TEST_F(QueryReading, a_list_that_fails_part_way_keeps_nothing_and_the_session_goes_on)
+{
+    ConnectionSettings kept = settings();
+    kept.disconnectedMode = false;
+    Connection con(kept);
+    Query q(con, "dsT", "SELECT i AS k, 100 / (2000 - i) AS r FROM generate_series(1, :n) i");
+    q.param("n").setInt(10);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 10);
+    q.param("n").setInt(3000);
+    try {
+        q.refresh();
+        ADD_FAILURE() << "a division by zero was read";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.sqlstate(), "22012");
+    }
+    EXPECT_EQ(q.recordCount(), 10);
+    EXPECT_EQ(q.valueAt(9, 0).toInt(), 10);
+
+    Query missing(con, "dsMissing", "SELECT i AS k FROM generate_series(1, 5000) i", parseFieldList("k: integer; z: integer"));
+    EXPECT_THROW(missing.open(), DatabaseError);
+    EXPECT_FALSE(missing.isOpen());
+
+    Query next(con, "dsNext", "SELECT count(*)::integer AS n FROM generate_series(1, 3)");
+    next.open();
+    EXPECT_EQ(next.asInt("n"), 3);
 }

@@ -114,6 +114,32 @@ TEST_F(CertificateTest, the_handler_sees_only_certificates_of_the_authorities_th
     EXPECT_EQ(offered.size(), 1u);
 }
 
+// The client keeps its connections between requests, but a server that asks for a certificate
+// asks on every request, and each request presents the certificate chosen for it.
+TEST_F(CertificateTest, every_request_to_a_server_that_asks_chooses_its_certificate_again)
+{
+    copy(client("ana").pkcs12File, "a-ana.p12");
+    copy(client("ion").pkcs12File, "b-ion.p12");
+    RestClient rest(box.baseUrl(Role::ApiCert));
+    rest.setTls(tls());
+    int calls = 0;
+    rest.setOnNeedClientCertificate([&](RestClient &, RestRequest &, const CertificateList &, int &index) {
+        index = calls++ % 2;
+    });
+    RestResponse response;
+    RestRequest request(rest, response);
+    request.setResource("/p");
+    std::vector<std::string> presented;
+    for (int i = 0; i < 3; ++i) {
+        box.script().enqueue(Role::ApiCert, "GET", "/p", Answer::text(200, "ok"));
+        request.execute();
+        presented.push_back(box.script().requests().back().clientCertificateSerial.value_or("none"));
+    }
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(presented, (std::vector<std::string>{"1A2B3C4D01", "1A2B3C4D02", "1A2B3C4D01"}));
+    EXPECT_EQ(rest.session().connectionsOpened(), 3);
+}
+
 TEST_F(CertificateTest, without_a_choice_or_a_candidate_nothing_is_presented_and_the_server_refuses)
 {
     RestClient rest(box.baseUrl(Role::ApiCert));

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <unistd.h>
+
 using namespace tarvokin;
 using namespace tarvokin::net;
 using sandbox::Answer;
@@ -298,6 +302,49 @@ TEST_F(RestClientTest, an_answer_later_than_the_read_time_out_fails_and_the_next
     request.setResource("/quick");
     EXPECT_EQ(failure(), "");
     EXPECT_EQ(response.content(), "ok");
+}
+
+TEST_F(RestClientTest, requests_share_one_connection_and_carry_nothing_of_the_earlier_ones)
+{
+    Answer withCookie = Answer::text(200, "ok");
+    withCookie.headers.emplace_back("Set-Cookie", "sesiune=abc; Path=/");
+    answer("GET", "/p", withCookie);
+    request.setResource("/p");
+    request.addParameter("Authorization", "Bearer first", RestParameter::Kind::Header);
+    request.execute();
+    request.clearParameters();
+    for (int i = 1; i < 50; ++i) {
+        answer("GET", "/p");
+        request.execute();
+        ASSERT_EQ(response.statusCode(), 200);
+        RequestRecord r = last();
+        EXPECT_FALSE(r.header("Cookie")) << "request " << i;
+        EXPECT_FALSE(r.header("Authorization")) << "request " << i;
+    }
+    EXPECT_EQ(client.session().connectionsOpened(), 1);
+
+    // A request that may change something at the server never rides a kept connection.
+    answer("POST", "/p");
+    request.setMethod(RestMethod::Post);
+    request.addBody("x", "text/plain");
+    request.execute();
+    EXPECT_EQ(client.session().connectionsOpened(), 2);
+
+    // Other TLS settings, and the same CA file written again, connect afresh.
+    request.setMethod(RestMethod::Get);
+    std::filesystem::path copy = std::filesystem::temp_directory_path() / ("tarvokin-ca-" + std::to_string(getpid()) + ".crt");
+    std::filesystem::copy_file(box.caFile(), copy, std::filesystem::copy_options::overwrite_existing);
+    client.setTls(TlsSettings{copy, {}, {}});
+    answer("GET", "/p");
+    request.execute();
+    answer("GET", "/p");
+    request.execute();
+    EXPECT_EQ(client.session().connectionsOpened(), 3);
+    std::filesystem::last_write_time(copy, std::filesystem::last_write_time(copy) + std::chrono::seconds(1));
+    answer("GET", "/p");
+    request.execute();
+    EXPECT_EQ(client.session().connectionsOpened(), 4);
+    std::filesystem::remove(copy);
 }
 
 TEST_F(RestClientTest, content_is_decoded_by_the_charset_the_answer_names)

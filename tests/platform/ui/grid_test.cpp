@@ -367,6 +367,44 @@ TEST_F(GridTest, the_walk_visits_the_filtered_records_in_the_order_shown_and_sto
     EXPECT_EQ(focusedKey(), "k10");
 }
 
+// The walk is kept as an index between moves: every change of the shown rows must renew it. An
+// edit that moves the record under the sort keeps it focused where it now stands.
+TEST_F(GridTest, the_walk_follows_edits_removals_and_refreshes_that_reorder_the_rows)
+{
+    query->setUpdateTable("t");
+    query->open();
+    grid->sortBy(amount, Qt::AscendingOrder);
+    query->moveTo(4); // k05, 2.5
+    EXPECT_EQ(grid->focusedRecordIndex(), 2);
+
+    query->edit();
+    query->setDouble("amount", 50);
+    query->post();
+    EXPECT_EQ(currentKey(), "k05");
+    EXPECT_EQ(grid->focusedRecordIndex(), 8);
+    EXPECT_EQ(grid->navigator()->infoText(), "Record 9 of 12");
+    grid->goToNextRow();
+    EXPECT_EQ(currentKey(), "k10");
+    grid->goToPriorRow();
+    grid->goToPriorRow();
+    EXPECT_EQ(currentKey(), "k08");
+
+    query->moveTo(9); // k10
+    query->remove();
+    EXPECT_EQ(grid->filteredRecordCount(), 11);
+    EXPECT_EQ(walk(), (std::vector<std::string>{"k04", "k07", "k09", "k01", "k03", "k11", "k12", "k08", "k05", "k02", "k06"}));
+
+    exec("INSERT INTO t (k, amount, flag) VALUES ('k00', 8, true)");
+    query->refresh();
+    grid->setFilterText(flag, "TRUE");
+    EXPECT_EQ(walk(), (std::vector<std::string>{"k00", "k01", "k03", "k12", "k08", "k06"}));
+    grid->goToLastRow();
+    EXPECT_EQ(grid->focusedRecordIndex(), 5);
+    grid->goToPriorRow();
+    EXPECT_EQ(currentKey(), "k08");
+    EXPECT_EQ(grid->navigator()->infoText(), "Record 5 of 6");
+}
+
 TEST_F(GridTest, a_caption_dropped_on_the_group_by_box_groups_and_dropped_back_on_the_header_ungroups)
 {
     query->open();

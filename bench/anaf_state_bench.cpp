@@ -1,0 +1,105 @@
+// What a state query costs through the ANAF client (GetStare_eFactApi in "prod": the token and
+// the upload record read from the company database, the answer checked and its state stored)
+// against a bare libcurl loop that reuses one handle for the same request, both to the sandbox
+// over HTTPS on loopback, interleaved query by query. Needs the local PostgreSQL's environment
+// (scripts/pg-local start, then source its env); works in a clone of the demo company that it
+// drops at the end. Prints the median of each, the TCP connections each opened, the ratio last.
+//
+//   build/bench/bench_anaf_state [queries]
+#include "anaf/anaf_settings.h"
+#include "anaf/u_dmProcAnaf.h"
+#include "anaf/u_fProcAnaf.h"
+#include "bare_state_query.h"
+#include "bench_report.h"
+#include "company/u_dmCon.h"
+#include "platform/db/field_list.h"
+#include "platform/db/query.h"
+#include "sandbox/sandbox.h"
+#include "tests/support/company_database.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <filesystem>
+#include <memory>
+
+using namespace tarvokin;
+int main(int argc, char **argv)
+try {
+    const int queries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    char pattern[] = "/tmp/tarvokin-bench-anaf-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    double b = 0, o = 0;
+    long bareConnections = 0, ourConnections = 0;
+    {
+        sandbox::Options options;
+        options.stateFolder = folder / "sandbox";
+        options.callsPerMinute = 0;
+        options.receivedInvoices = 0;
+        sandbox::Sandbox box(options);
+        box.start();
+
+        testsupport::CompanyDatabase company("kesp_bench");
+        os::Config config = os::Config::parse("[database]\npassword = " + bench::pgEnv("TARVOKIN_PG_PASSWORD") +
+                                              "\ndirectory_server = 127.0.0.1\ndirectory_port = " +
+                                              bench::pgEnv("TARVOKIN_PG_PORT") + "\n");
+        TdmCon dmCon{config};
+        company.point(dmCon.conKesp);
+        dmCon.conKespGen.setServer("127.0.0.1");
+        dmCon.conKespGen.setPort(std::stoi(bench::pgEnv("TARVOKIN_PG_PORT")));
+        dmCon.glUser = "ana";
+        AnafSettings settings;
+        settings.api = box.baseUrl(sandbox::Role::Api);
+        settings.publicServices = box.baseUrl(sandbox::Role::Public);
+        settings.tls = net::TlsSettings{box.caFile(), folder / "certificates", {}};
+        TfProcAnaf proc{dmCon, settings};
+        TdmProcAnaf dm{dmCon};
+        proc.setDataModule(dm);
+
+        // One self-billed document with an upload index.
+        company.run("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, data_incarcare, index_incarcare, err_incarcare,"
+                    " stare, data_stare) SELECT data_doc, tip_doc, nr_doc, '202603011200', '5001', '', 'in prelucrare',"
+                    " now() FROM doc WHERE tip_doc = 'FactFI' AND nr_doc NOT IN (SELECT nr_doc FROM anaf_e_fact)"
+                    " ORDER BY nr_doc LIMIT 1");
+        db::Connection connection(testsupport::pgSettings(company.name()));
+        db::Query key(connection, "key", "select data_doc, tip_doc, nr_doc from anaf_e_fact where index_incarcare = '5001'",
+                      db::parseFieldList("data_doc: date; tip_doc: text(7); nr_doc: text(15)"));
+        key.open();
+        const Date dataDoc = key.asDate("data_doc");
+        const std::string tipDoc = key.asString("tip_doc"), nrDoc = key.asString("nr_doc");
+
+        bench::BareStateQuery bare(box.baseUrl(sandbox::Role::Api), box.caFile(), "5001");
+        auto ours = [&] {
+            int status = 0;
+            std::string text, content;
+            proc.GetStare_eFactApi("prod", dataDoc, tipDoc, nrDoc, status, text, content);
+            if (status != 200)
+                throw std::runtime_error("the state query answered " + std::to_string(status));
+        };
+
+        std::vector<double> baseline, ourTimes;
+        for (int i = 0; i < queries; ++i) {
+            baseline.push_back(bench::timed(std::ref(bare)));
+            ourTimes.push_back(bench::timed(ours));
+        }
+        b = bench::median(baseline);
+        o = bench::median(ourTimes);
+        ourConnections = proc.RESTClientAnaf.session().connectionsOpened();
+        bareConnections = bare.connections();
+        key.close();
+    }
+    std::filesystem::remove_all(folder);
+    curl_global_cleanup();
+    std::printf("%d state queries to the sandbox over HTTPS, interleaved, median\n", queries);
+    std::printf("bare libcurl, one handle  %8.3f ms  (%ld TCP connections)\n", b * 1e3, bareConnections);
+    std::printf("GetStare_eFactApi         %8.3f ms  (%ld TCP connections)\n", o * 1e3, ourConnections);
+    bench::report("GetStare_eFactApi vs bare libcurl (" + std::to_string(queries) + " queries)",
+                  bench::figure(o * 1e3, "ms"), bench::figure(b * 1e3, "ms"), o / b, 1.5);
+    return 0;
+} catch (const std::exception &failure) {
+    std::fprintf(stderr, "bench_anaf_state: %s\n", failure.what());
+    return 1;
+}
