@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
 
 #include <climits>
 #include <exception>
@@ -50,6 +52,29 @@ int pageTotal(const nlohmann::json &page, const std::string &body)
     return std::stoi(text);
 }
 
+// The time service reads the clock of Europe/Bucharest, while the list's bounds are taken as the
+// machine's own wall-clock time: the reading is carried over to the machine's zone, which changes
+// nothing on a workstation set to Romanian time. Without the zone's rules the reading stays as it is.
+DateTime bucharestToLocal(DateTime bucharest)
+{
+    using namespace std::chrono;
+    const QTimeZone zone("Europe/Bucharest");
+    if (!zone.isValid())
+        return bucharest;
+    const auto days = floor<std::chrono::days>(bucharest);
+    const year_month_day ymd{days};
+    const hh_mm_ss<microseconds> time{bucharest - days};
+    const QDateTime there(QDate(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day())),
+                          QTime(int(time.hours().count()), int(time.minutes().count()),
+                                int(time.seconds().count())),
+                          zone);
+    const QDateTime here = there.toLocalTime();
+    const QDate d = here.date();
+    const QTime t = here.time();
+    return makeDateTime(Date{year{d.year()} / d.month() / d.day()}, t.hour(), t.minute(), t.second()) +
+           time.subseconds();
+}
+
 } // namespace
 
 TfMorlidex_Fact::SpvWindow TfMorlidex_Fact::spvWindow(std::optional<DateTime> serviceTime, DateTime localNow)
@@ -86,7 +111,7 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
     try {
         DateTime reading;
         if (anaf.GetDateTime_Timeapi(reading))
-            serviceTime = reading;
+            serviceTime = bucharestToLocal(reading);
     } catch (const std::exception &) {
     }
     const SpvWindow window = spvWindow(serviceTime, now());

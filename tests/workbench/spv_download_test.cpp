@@ -139,6 +139,20 @@ TEST_F(SpvDownload, the_window_comes_from_the_time_service_or_else_from_the_loca
     EXPECT_TRUE(errors.empty());
 }
 
+// The time service reads Bucharest's clock; on a machine in another zone the bounds still stand for
+// the moments that clock names (14:05:07.5 in Bucharest, summer time since 03:00, is 11:05:07.5 UTC).
+TEST_F(SpvDownload, a_machine_outside_bucharest_sends_the_moments_the_time_service_names)
+{
+    tarvokin::testsupport::ZoneScope utc("UTC");
+    listPage(page({}, 1));
+    form->ButtonPreluareMsjSpv->click();
+    const auto query = box->script().requests(Role::Api).at(0).rawQuery;
+    EXPECT_EQ(query, "startTime=" + std::to_string(tarvokin::unixSecondsOf(localAt(2026, 1, 28, 11, 5, 15))) +
+                         "000&endTime=" + std::to_string(tarvokin::unixSecondsOf(localAt(2026, 3, 29, 11, 5, 6))) +
+                         "000&cif=12345674&pagina=1");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(SpvDownload, walks_every_page_logs_each_failed_message_files_the_stored_ones_and_counts)
 {
     listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"}}, "2"));
