@@ -44,6 +44,70 @@ LANGUAGE sql STABLE AS $$
           GROUP BY l.categorie, l.cota) g
 $$;
 
+-- What keeps a document from making an invoice that EN 16931 and CIUS-RO accept, as one text
+-- naming each missing or conflicting piece; NULL when nothing does.
+CREATE OR REPLACE FUNCTION o_efact_lipsuri(pdatadoc date, ptipdoc text, pnrdoc text, pautofactura boolean,
+                                           p partener, e eu)
+RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    vlipsuri    text[] := '{}';
+    vcategorii  text[];
+    vseller_tva boolean;
+    vparte      record;
+BEGIN
+    SELECT array_agg(DISTINCT g.categorie ORDER BY g.categorie) INTO vcategorii
+      FROM o_efact_grupe_tva(pdatadoc, ptipdoc, pnrdoc, 1) g;
+    IF pnrdoc !~ '[0-9]' THEN
+        vlipsuri := vlipsuri || 'numarul documentului nu contine nicio cifra'::text;
+    END IF;
+    -- The remark goes as notes of 300 characters, and an invoice holds at most 20 notes.
+    IF EXISTS (SELECT 1 FROM doc d WHERE (d.data_doc, d.tip_doc, d.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+                                     AND length(trim(d.obs)) > 6000) THEN
+        vlipsuri := vlipsuri || 'observatiile documentului au peste 6000 de caractere'::text;
+    END IF;
+    IF 'O' = ANY (vcategorii) AND cardinality(vcategorii) > 1 THEN
+        vlipsuri := vlipsuri || format('categoria O (in afara sferei TVA) nu poate sta pe aceeasi factura cu alte categorii (%s)',
+                                       array_to_string(array_remove(vcategorii, 'O'), ', '));
+    END IF;
+    IF 'K' = ANY (vcategorii) THEN
+        vlipsuri := vlipsuri || 'categoria K (livrare intracomunitara) cere data livrarii si tara de livrare, pe care documentul nu le are'::text;
+    END IF;
+    vseller_tva := CASE WHEN pautofactura THEN p.da_nu_platitor_tva AND o_efact_cod_fiscal(p.cod_cci) IS NOT NULL
+                        ELSE nullif(trim(e.atribut_fiscal), '') IS NOT NULL
+                             AND o_efact_cod_fiscal(coalesce(nullif(trim(e.eu_cif), ''), nullif(trim(e.eu_cui), ''), e.cod_cci)) IS NOT NULL END;
+    IF NOT vseller_tva AND vcategorii <> '{O}' THEN
+        vlipsuri := vlipsuri || format('vanzatorul "%s" nu are cod de TVA, pe care categoria %s il cere',
+                                       CASE WHEN pautofactura THEN p.partener ELSE e.eu END,
+                                       array_to_string(vcategorii, ', '));
+    END IF;
+    -- Each party needs a street, a city, an identifier and, in Romania, its county.
+    FOR vparte IN
+        SELECT CASE WHEN pautofactura THEN 'vanzatorului' ELSE 'cumparatorului' END AS rol, p.partener AS nume,
+               p.adr_strada AS strada, p.adr_localitate AS localitate, p.adr_cod_iso_tara AS tara,
+               p.adr_judet AS judet, p.cod_cci AS cod
+        UNION ALL
+        SELECT CASE WHEN pautofactura THEN 'cumparatorului' ELSE 'vanzatorului' END, e.eu,
+               coalesce(nullif(trim(e.adresa), ''), nullif(trim(e.strada), '')), e.localit, e.tara, e.judet,
+               coalesce(nullif(trim(e.eu_cui), ''), e.cod_cci)
+    LOOP
+        IF nullif(trim(vparte.strada), '') IS NULL THEN
+            vlipsuri := vlipsuri || format('adresa %s "%s" nu are strada', vparte.rol, vparte.nume);
+        END IF;
+        IF nullif(trim(vparte.localitate), '') IS NULL THEN
+            vlipsuri := vlipsuri || format('adresa %s "%s" nu are localitatea', vparte.rol, vparte.nume);
+        END IF;
+        IF upper(coalesce(nullif(trim(vparte.tara), ''), 'RO')) = 'RO' AND nullif(trim(vparte.judet), '') IS NULL THEN
+            vlipsuri := vlipsuri || format('adresa %s "%s" nu are judetul', vparte.rol, vparte.nume);
+        END IF;
+        IF o_efact_cod_fiscal(vparte.cod) IS NULL THEN
+            vlipsuri := vlipsuri || format('%s "%s" ii lipseste codul fiscal', initcap(vparte.rol), vparte.nume);
+        END IF;
+    END LOOP;
+    RETURN nullif(array_to_string(vlipsuri, '; '), '');
+END;
+$$;
+
 -- The invoice of a document. pautofactura true: self-billing, the partner as seller; false: the
 -- company as seller. prutina names the calling routine in the errors raised.
 CREATE OR REPLACE FUNCTION o_efact_ubl(pdatadoc date, ptipdoc text, pnrdoc text, pautofactura boolean, prutina text)
@@ -70,6 +134,7 @@ DECLARE
     vsubtot   xml;
     vreferinte xml;
     vcorp     xml;
+    vlipsuri  text;
     vns_cac   constant text := 'urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2';
     vns_cbc   constant text := 'urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2';
 BEGIN
@@ -90,6 +155,11 @@ BEGIN
         RAISE EXCEPTION '%: documentul % nu are linii', prutina, vdoc USING ERRCODE = 'no_data_found';
     END IF;
     SELECT * INTO r FROM doc_efact WHERE data_doc = pdatadoc AND tip_doc = ptipdoc AND nr_doc = pnrdoc;
+    vlipsuri := o_efact_lipsuri(pdatadoc, ptipdoc, pnrdoc, pautofactura, p, e);
+    IF vlipsuri IS NOT NULL THEN
+        RAISE EXCEPTION '%: documentul % nu poate deveni o factura pe care ANAF o accepta: %', prutina, vdoc, vlipsuri
+            USING ERRCODE = 'data_exception';
+    END IF;
 
     vmoneda := upper(coalesce(nullif(trim(d.moneda), ''), 'RON'));
     vcurs := CASE WHEN vmoneda = 'RON' THEN 1 ELSE d.curs::numeric END;
@@ -196,7 +266,9 @@ BEGIN
         CASE WHEN NOT vcredit THEN xmlforest(to_char(d.data_scadenta, 'YYYY-MM-DD') AS "cbc:DueDate") END,
         CASE WHEN vcredit THEN xmlelement(name "cbc:CreditNoteTypeCode", vcod_tip)
              ELSE xmlelement(name "cbc:InvoiceTypeCode", vcod_tip) END,
-        xmlforest(nullif(trim(d.obs), '') AS "cbc:Note"),
+        -- A note holds at most 300 characters: a longer remark goes as several, in order.
+        (SELECT xmlagg(xmlelement(name "cbc:Note", substr(trim(d.obs), 1 + 300 * i, 300)) ORDER BY i)
+           FROM generate_series(0, (length(nullif(trim(d.obs), '')) - 1) / 300) i),
         xmlelement(name "cbc:DocumentCurrencyCode", vmoneda),
         CASE WHEN vmoneda <> 'RON' THEN xmlelement(name "cbc:TaxCurrencyCode", 'RON') END,
         xmlforest(nullif(trim(r.ref_contabila_cumparator_bt19), '') AS "cbc:AccountingCost",
