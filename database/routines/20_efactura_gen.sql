@@ -45,7 +45,7 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 -- What keeps a document from making an invoice that EN 16931 and CIUS-RO accept, as one text
--- naming each missing or conflicting piece; NULL when nothing does.
+-- naming each missing or conflicting item; NULL when nothing does.
 CREATE OR REPLACE FUNCTION o_efact_lipsuri(pdatadoc date, ptipdoc text, pnrdoc text, pautofactura boolean,
                                            p partener, e eu)
 RETURNS text
@@ -104,6 +104,37 @@ BEGIN
             vlipsuri := vlipsuri || format('%s "%s" ii lipseste codul fiscal', initcap(vparte.rol), vparte.nume);
         END IF;
     END LOOP;
+    -- Texts longer than ANAF takes (CIUS-RO's limits by business term); none is cut short.
+    vlipsuri := vlipsuri || coalesce((
+        SELECT array_agg(format('%s are %s caractere, iar ANAF primeste cel mult %s', t.ce, length(trim(t.val)), t.maxim)
+                         ORDER BY t.ordine)
+          FROM (SELECT 1, 'strada partenerului', p.adr_strada, 150
+                UNION ALL SELECT 2, 'localitatea partenerului', p.adr_localitate, 50
+                UNION ALL SELECT 3, 'telefonul partenerului', CASE WHEN pautofactura THEN p.telefon END, 100
+                UNION ALL SELECT 4, 'emailul partenerului', CASE WHEN pautofactura THEN p.email_adr END, 100
+                UNION ALL SELECT 10 + o.nr, o.ce, o.val, o.maxim
+                  FROM doc_efact r
+                  CROSS JOIN LATERAL (VALUES
+                      (1, 'referinta contractului (BT-12)', r.ref_contract_bt12, 200),
+                      (2, 'referinta comenzii (BT-13)', r.ref_comanda_bt13, 200),
+                      (3, 'referinta dispozitiei de vanzare (BT-14)', r.ref_disp_vanz_bt14, 200),
+                      (4, 'referinta avizului de receptie (BT-15)', r.ref_aviz_receptie_bt15, 200),
+                      (5, 'referinta avizului de expeditie (BT-16)', r.ref_aviz_exped_bt16, 200),
+                      (6, 'referinta cererii de oferta sau a lotului (BT-17)', r.ref_cerere_of_lot_bt17, 200),
+                      (7, 'identificatorul obiectului facturat (BT-18)', r.ref_id_obiect_facturat_bt18, 200),
+                      (8, 'referinta contabila a cumparatorului (BT-19)', r.ref_contabila_cumparator_bt19, 100),
+                      (9, 'termenii de plata (BT-20)', r.termeni_de_plata_bt20, 300),
+                      (10, 'punctul de contact al cumparatorului (BT-56)', r.cump_punct_contact_bt56, 100),
+                      (11, 'telefonul contactului cumparatorului (BT-57)', r.cump_tel_contact_bt57, 100),
+                      (12, 'emailul contactului cumparatorului (BT-58)', r.cump_email_contact_bt58, 100),
+                      (13, 'referinta facturii anterioare (BT-25)', r.ref_fact_ant_bt25, 200)) o(nr, ce, val, maxim)
+                 WHERE (r.data_doc, r.tip_doc, r.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+                UNION ALL SELECT 100 + l.nr_linie, format('denumirea articolului de pe linia %s', l.nr_linie), l.articol, 100
+                  FROM doc_linii l WHERE (l.data_doc, l.tip_doc, l.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+                UNION ALL SELECT 100 + l.nr_linie, format('motivul scutirii de pe linia %s', l.nr_linie), l.motiv_scutire, 100
+                  FROM doc_linii l WHERE (l.data_doc, l.tip_doc, l.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+               ) t(ordine, ce, val, maxim)
+         WHERE length(trim(t.val)) > t.maxim), '{}');
     RETURN nullif(array_to_string(vlipsuri, '; '), '');
 END;
 $$;

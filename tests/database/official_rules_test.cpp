@@ -219,7 +219,7 @@ TEST_F(OfficialRules, edge_documents_make_invoices_the_official_rules_accept)
 }
 
 // Data that cannot make an invoice the rules accept: the generator refuses, naming the document
-// and each missing or conflicting piece, instead of writing an invoice ANAF would refuse.
+// and each missing or conflicting item, instead of writing an invoice ANAF would refuse.
 TEST_F(OfficialRules, documents_that_cannot_make_an_accepted_invoice_are_refused_naming_what_is_missing)
 {
     RolledBack tx(db);
@@ -268,6 +268,20 @@ TEST_F(OfficialRules, documents_that_cannot_make_an_accepted_invoice_are_refused
             EXPECT_NE(message.find(c.mustContain), std::string::npos) << message;
         }
     }
+
+    // Texts longer than ANAF takes are named with their length and the limit; none is cut short.
+    db.exec("INSERT INTO doc (data_doc, tip_doc, nr_doc, partener) VALUES ('2025-03-10', 'FactFI', 'LUNG-1', 'Agro & Co SRL')");
+    db.exec("INSERT INTO doc_linii (data_doc, tip_doc, nr_doc, nr_linie, articol, cantitate, pret_mon) VALUES "
+            "('2025-03-10', 'FactFI', 'LUNG-1', 1, repeat('a', 100), 1, 1), ('2025-03-10', 'FactFI', 'LUNG-1', 2, repeat('b', 101), 1, 1)");
+    db.exec("INSERT INTO doc_efact (data_doc, tip_doc, nr_doc, ref_contract_bt12, termeni_de_plata_bt20) "
+            "VALUES ('2025-03-10', 'FactFI', 'LUNG-1', repeat('c', 201), repeat('t', 300))");
+    std::string message = db.failure("SELECT o_gen_xml_efactura_furn('2025-03-10', 'FactFI', 'LUNG-1')").what();
+    EXPECT_NE(message.find("documentul FactFI nr. LUNG-1 din 2025-03-10 nu poate deveni o factura pe care ANAF o accepta: "
+                           "referinta contractului (BT-12) are 201 caractere, iar ANAF primeste cel mult 200; "
+                           "denumirea articolului de pe linia 2 are 101 caractere, iar ANAF primeste cel mult 100"),
+              std::string::npos) << message;
+    EXPECT_EQ(message.find("linia 1"), std::string::npos) << message;
+    EXPECT_EQ(message.find("termenii"), std::string::npos) << message;
 }
 
 // The check has teeth: a demo invoice with its buyer's county taken out is found fatal.
