@@ -44,6 +44,101 @@ LANGUAGE sql STABLE AS $$
           GROUP BY l.categorie, l.cota) g
 $$;
 
+-- What keeps a document from making an invoice that EN 16931 and CIUS-RO accept, as one text
+-- naming each missing or conflicting item; NULL when nothing does.
+CREATE OR REPLACE FUNCTION o_efact_lipsuri(pdatadoc date, ptipdoc text, pnrdoc text, pautofactura boolean,
+                                           p partener, e eu)
+RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    vlipsuri    text[] := '{}';
+    vcategorii  text[];
+    vseller_tva boolean;
+    vparte      record;
+BEGIN
+    SELECT array_agg(DISTINCT g.categorie ORDER BY g.categorie) INTO vcategorii
+      FROM o_efact_grupe_tva(pdatadoc, ptipdoc, pnrdoc, 1) g;
+    IF pnrdoc !~ '[0-9]' THEN
+        vlipsuri := vlipsuri || 'numarul documentului nu contine nicio cifra'::text;
+    END IF;
+    -- The remark goes as notes of 300 characters, and an invoice holds at most 20 notes.
+    IF EXISTS (SELECT 1 FROM doc d WHERE (d.data_doc, d.tip_doc, d.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+                                     AND length(trim(d.obs)) > 6000) THEN
+        vlipsuri := vlipsuri || 'observatiile documentului au peste 6000 de caractere'::text;
+    END IF;
+    IF 'O' = ANY (vcategorii) AND cardinality(vcategorii) > 1 THEN
+        vlipsuri := vlipsuri || format('categoria O (in afara sferei TVA) nu poate sta pe aceeasi factura cu alte categorii (%s)',
+                                       array_to_string(array_remove(vcategorii, 'O'), ', '));
+    END IF;
+    IF 'K' = ANY (vcategorii) THEN
+        vlipsuri := vlipsuri || 'categoria K (livrare intracomunitara) cere data livrarii si tara de livrare, pe care documentul nu le are'::text;
+    END IF;
+    vseller_tva := CASE WHEN pautofactura THEN p.da_nu_platitor_tva AND o_efact_cod_fiscal(p.cod_cci) IS NOT NULL
+                        ELSE nullif(trim(e.atribut_fiscal), '') IS NOT NULL
+                             AND o_efact_cod_fiscal(coalesce(nullif(trim(e.eu_cif), ''), nullif(trim(e.eu_cui), ''), e.cod_cci)) IS NOT NULL END;
+    IF NOT vseller_tva AND vcategorii <> '{O}' THEN
+        vlipsuri := vlipsuri || format('vanzatorul "%s" nu are cod de TVA, pe care categoria %s il cere',
+                                       CASE WHEN pautofactura THEN p.partener ELSE e.eu END,
+                                       array_to_string(vcategorii, ', '));
+    END IF;
+    -- Each party needs a street, a city, an identifier and, in Romania, its county.
+    FOR vparte IN
+        SELECT CASE WHEN pautofactura THEN 'vanzatorului' ELSE 'cumparatorului' END AS rol, p.partener AS nume,
+               p.adr_strada AS strada, p.adr_localitate AS localitate, p.adr_cod_iso_tara AS tara,
+               p.adr_judet AS judet, p.cod_cci AS cod
+        UNION ALL
+        SELECT CASE WHEN pautofactura THEN 'cumparatorului' ELSE 'vanzatorului' END, e.eu,
+               coalesce(nullif(trim(e.adresa), ''), nullif(trim(e.strada), '')), e.localit, e.tara, e.judet,
+               coalesce(nullif(trim(e.eu_cui), ''), e.cod_cci)
+    LOOP
+        IF nullif(trim(vparte.strada), '') IS NULL THEN
+            vlipsuri := vlipsuri || format('adresa %s "%s" nu are strada', vparte.rol, vparte.nume);
+        END IF;
+        IF nullif(trim(vparte.localitate), '') IS NULL THEN
+            vlipsuri := vlipsuri || format('adresa %s "%s" nu are localitatea', vparte.rol, vparte.nume);
+        END IF;
+        IF upper(coalesce(nullif(trim(vparte.tara), ''), 'RO')) = 'RO' AND nullif(trim(vparte.judet), '') IS NULL THEN
+            vlipsuri := vlipsuri || format('adresa %s "%s" nu are judetul', vparte.rol, vparte.nume);
+        END IF;
+        IF o_efact_cod_fiscal(vparte.cod) IS NULL THEN
+            vlipsuri := vlipsuri || format('%s "%s" ii lipseste codul fiscal', initcap(vparte.rol), vparte.nume);
+        END IF;
+    END LOOP;
+    -- Texts longer than ANAF takes (CIUS-RO's limits by business term); none is cut short.
+    vlipsuri := vlipsuri || coalesce((
+        SELECT array_agg(format('%s are %s caractere, iar ANAF primeste cel mult %s', t.ce, length(trim(t.val)), t.maxim)
+                         ORDER BY t.ordine)
+          FROM (SELECT 1, 'strada partenerului', p.adr_strada, 150
+                UNION ALL SELECT 2, 'localitatea partenerului', p.adr_localitate, 50
+                UNION ALL SELECT 3, 'telefonul partenerului', CASE WHEN pautofactura THEN p.telefon END, 100
+                UNION ALL SELECT 4, 'emailul partenerului', CASE WHEN pautofactura THEN p.email_adr END, 100
+                UNION ALL SELECT 10 + o.nr, o.ce, o.val, o.maxim
+                  FROM doc_efact r
+                  CROSS JOIN LATERAL (VALUES
+                      (1, 'referinta contractului (BT-12)', r.ref_contract_bt12, 200),
+                      (2, 'referinta comenzii (BT-13)', r.ref_comanda_bt13, 200),
+                      (3, 'referinta dispozitiei de vanzare (BT-14)', r.ref_disp_vanz_bt14, 200),
+                      (4, 'referinta avizului de receptie (BT-15)', r.ref_aviz_receptie_bt15, 200),
+                      (5, 'referinta avizului de expeditie (BT-16)', r.ref_aviz_exped_bt16, 200),
+                      (6, 'referinta cererii de oferta sau a lotului (BT-17)', r.ref_cerere_of_lot_bt17, 200),
+                      (7, 'identificatorul obiectului facturat (BT-18)', r.ref_id_obiect_facturat_bt18, 200),
+                      (8, 'referinta contabila a cumparatorului (BT-19)', r.ref_contabila_cumparator_bt19, 100),
+                      (9, 'termenii de plata (BT-20)', r.termeni_de_plata_bt20, 300),
+                      (10, 'punctul de contact al cumparatorului (BT-56)', r.cump_punct_contact_bt56, 100),
+                      (11, 'telefonul contactului cumparatorului (BT-57)', r.cump_tel_contact_bt57, 100),
+                      (12, 'emailul contactului cumparatorului (BT-58)', r.cump_email_contact_bt58, 100),
+                      (13, 'referinta facturii anterioare (BT-25)', r.ref_fact_ant_bt25, 200)) o(nr, ce, val, maxim)
+                 WHERE (r.data_doc, r.tip_doc, r.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+                UNION ALL SELECT 100 + l.nr_linie, format('denumirea articolului de pe linia %s', l.nr_linie), l.articol, 100
+                  FROM doc_linii l WHERE (l.data_doc, l.tip_doc, l.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+                UNION ALL SELECT 100 + l.nr_linie, format('motivul scutirii de pe linia %s', l.nr_linie), l.motiv_scutire, 100
+                  FROM doc_linii l WHERE (l.data_doc, l.tip_doc, l.nr_doc) = (pdatadoc, ptipdoc, pnrdoc)
+               ) t(ordine, ce, val, maxim)
+         WHERE length(trim(t.val)) > t.maxim), '{}');
+    RETURN nullif(array_to_string(vlipsuri, '; '), '');
+END;
+$$;
+
 -- The invoice of a document. pautofactura true: self-billing, the partner as seller; false: the
 -- company as seller. prutina names the calling routine in the errors raised.
 CREATE OR REPLACE FUNCTION o_efact_ubl(pdatadoc date, ptipdoc text, pnrdoc text, pautofactura boolean, prutina text)
@@ -70,6 +165,7 @@ DECLARE
     vsubtot   xml;
     vreferinte xml;
     vcorp     xml;
+    vlipsuri  text;
     vns_cac   constant text := 'urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2';
     vns_cbc   constant text := 'urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2';
 BEGIN
@@ -90,6 +186,11 @@ BEGIN
         RAISE EXCEPTION '%: documentul % nu are linii', prutina, vdoc USING ERRCODE = 'no_data_found';
     END IF;
     SELECT * INTO r FROM doc_efact WHERE data_doc = pdatadoc AND tip_doc = ptipdoc AND nr_doc = pnrdoc;
+    vlipsuri := o_efact_lipsuri(pdatadoc, ptipdoc, pnrdoc, pautofactura, p, e);
+    IF vlipsuri IS NOT NULL THEN
+        RAISE EXCEPTION '%: documentul % nu poate deveni o factura pe care ANAF o accepta: %', prutina, vdoc, vlipsuri
+            USING ERRCODE = 'data_exception';
+    END IF;
 
     vmoneda := upper(coalesce(nullif(trim(d.moneda), ''), 'RON'));
     vcurs := CASE WHEN vmoneda = 'RON' THEN 1 ELSE d.curs::numeric END;
@@ -198,7 +299,9 @@ BEGIN
         CASE WHEN NOT vcredit THEN xmlforest(to_char(d.data_scadenta, 'YYYY-MM-DD') AS "cbc:DueDate") END,
         CASE WHEN vcredit THEN xmlelement(name "cbc:CreditNoteTypeCode", vcod_tip)
              ELSE xmlelement(name "cbc:InvoiceTypeCode", vcod_tip) END,
-        xmlforest(nullif(trim(d.obs), '') AS "cbc:Note"),
+        -- A note holds at most 300 characters: a longer remark goes as several, in order.
+        (SELECT xmlagg(xmlelement(name "cbc:Note", substr(trim(d.obs), 1 + 300 * i, 300)) ORDER BY i)
+           FROM generate_series(0, (length(nullif(trim(d.obs), '')) - 1) / 300) i),
         xmlelement(name "cbc:DocumentCurrencyCode", vmoneda),
         CASE WHEN vmoneda <> 'RON' THEN xmlelement(name "cbc:TaxCurrencyCode", 'RON') END,
         xmlforest(nullif(trim(r.ref_contabila_cumparator_bt19), '') AS "cbc:AccountingCost",

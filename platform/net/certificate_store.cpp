@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <optional>
 
 namespace tarvokin::net {
@@ -12,6 +13,14 @@ namespace tarvokin::net {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The store's PEM files are not encrypted. Without a callback of its own OpenSSL would ask for
+// the pass phrase of an encrypted block on the terminal and wait there; this one gives none, so
+// such a file is left out like any other that cannot be read.
+int noPassphrase(char *, int, int, void *)
+{
+    return 0;
+}
 
 BioPtr openFile(const fs::path &file)
 {
@@ -47,7 +56,7 @@ EvpPkeyPtr keyIn(const fs::path &file)
     BioPtr bio = openFile(file);
     if (!bio)
         return nullptr;
-    return EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    return EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr));
 }
 
 std::optional<StoredCertificate> fromPem(const fs::path &file)
@@ -55,11 +64,11 @@ std::optional<StoredCertificate> fromPem(const fs::path &file)
     BioPtr bio = openFile(file);
     if (!bio)
         return std::nullopt;
-    X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, noPassphrase, nullptr));
     if (!certificate)
         return std::nullopt;
     std::vector<X509Ptr> chain;
-    while (X509Ptr next{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)})
+    while (X509Ptr next{PEM_read_bio_X509(bio.get(), nullptr, noPassphrase, nullptr)})
         chain.push_back(std::move(next));
     EvpPkeyPtr key = keyIn(file);
     if (!key) {
@@ -70,6 +79,15 @@ std::optional<StoredCertificate> fromPem(const fs::path &file)
     if (!key || X509_check_private_key(certificate.get(), key.get()) != 1)
         return std::nullopt;
     return StoredCertificate(file.filename().string(), std::move(certificate), std::move(key), std::move(chain));
+}
+
+// Whether both validity bounds can be read: a certificate whose bounds cannot be read cannot be
+// described to the operator's choice (StoredCertificate::candidate), so it is left out.
+bool hasReadableValidity(const X509 *certificate)
+{
+    std::tm ignored{};
+    return ASN1_TIME_to_tm(X509_get0_notBefore(certificate), &ignored) == 1 &&
+           ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &ignored) == 1;
 }
 
 } // namespace
@@ -99,7 +117,7 @@ std::vector<StoredCertificate> CertificateStore::certificates() const
             certificate = fromPkcs12(file, password_);
         else if (extension == ".crt" || extension == ".pem" || extension == ".cer")
             certificate = fromPem(file);
-        if (certificate)
+        if (certificate && hasReadableValidity(certificate->certificate()))
             found.push_back(std::move(*certificate));
     }
     // A failed read leaves OpenSSL's error queue filled; it must not leak into the handshake.

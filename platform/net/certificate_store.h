@@ -14,7 +14,8 @@ namespace tarvokin::net {
 //     with the key become its chain;
 //   - PEM certificates (.crt, .pem, .cer) whose key is in the same file or in a file of the same
 //     stem ending in .key (unencrypted); further certificates in the file become its chain.
-// A file that cannot be read, or a certificate without a key, is left out: it could not be
+// A file that cannot be read, a certificate without a key, or one whose validity times cannot be
+// read, is left out: it could not be
 // presented. Certificates come in the order of their file names.
 class CertificateStore {
 public:

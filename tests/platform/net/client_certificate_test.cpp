@@ -80,6 +80,24 @@ TEST_F(CertificateTest, the_store_reads_pem_pairs_and_pkcs12_in_file_name_order)
     EXPECT_NE(ana.issuer, ana.subject);
 }
 
+// A certificate whose end of validity is not a time (found by fuzzing the store) is left out;
+// before, describing it threw, which failed every handshake that asked for a certificate.
+TEST_F(CertificateTest, a_certificate_whose_validity_cannot_be_read_is_left_out_and_the_others_stay)
+{
+    // The fuzz input: one byte for the fuzz target, then the certificate and its key.
+    std::ifstream in(fs::path(TARVOKIN_FUZZ_CORPUS_DIR) / "client_certificates/regression-unreadable-validity-time.txt",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    in.ignore(1);
+    std::ofstream(folder / "a-bad-time.pem", std::ios::binary) << in.rdbuf();
+    combine("ion", "b-ion.pem");
+
+    std::vector<StoredCertificate> found = CertificateStore(folder, "tarvokin").certificates();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().name(), "b-ion.pem");
+    EXPECT_EQ(found.front().candidate().serialNumber, "1A2B3C4D02");
+}
+
 TEST_F(CertificateTest, the_handler_sees_only_certificates_of_the_authorities_the_server_names)
 {
     combine("foreign", "a-foreign.pem");
