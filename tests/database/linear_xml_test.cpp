@@ -37,7 +37,7 @@ void defineWithXmlagg(Db &db, const std::string &signature, const std::string &r
     db.exec(withXmlagg(def, name, renamed, aggregates));
 }
 
-// A document of `lines` lines: VAT categories S (three rates), AE and O, prices of both signs,
+// A document of `lines` lines: VAT categories S (three rates), AE and Z, prices of both signs,
 // names with markup characters and diacritics, items with and without a code, weights given and
 // implied by the unit, so that every branch of a line's XML repeats many times.
 void insertLongDocument(Db &db, const std::string &nr, int lines, double sign)
@@ -55,7 +55,7 @@ void insertLongDocument(Db &db, const std::string &nr, int lines, double sign)
             "       (i % 50) + 1.125, "
             "       $3::numeric * ((i % 13) + 0.3333) * CASE WHEN i % 17 = 0 THEN -1 ELSE 1 END, "
             "       (ARRAY[19, 9, 5])[i % 3 + 1], "
-            "       CASE WHEN i % 11 = 0 THEN 'AE' WHEN i % 29 = 0 THEN 'O' ELSE 'S' END, "
+            "       CASE WHEN i % 11 = 0 THEN 'AE' WHEN i % 29 = 0 THEN 'Z' ELSE 'S' END, "
             "       '10019900', "
             "       CASE WHEN i % 2 = 1 THEN (i % 9) + 0.5 END "
             "  FROM generate_series(1, $2::integer) i",
@@ -71,15 +71,15 @@ TEST_F(LinearXml, a_long_invoice_and_credit_note_are_the_bytes_xmlagg_wrote)
 {
     RolledBack tx(db);
     defineWithXmlagg(db, "o_efact_ubl(date,text,text,boolean,text)", "o_efact_ubl_xmlagg", 2);
-    insertLongDocument(db, "LIN-INV", 1500, 1);
-    insertLongDocument(db, "LIN-CN", 1500, -1);
+    insertLongDocument(db, "LIN-1", 1500, 1);
+    insertLongDocument(db, "LIN-2", 1500, -1);
     struct Case {
         const char *nr;
         const char *selfBilled;
         const char *root;
     };
-    for (const Case &c : {Case{"LIN-INV", "true", "<Invoice"}, Case{"LIN-INV", "false", "<Invoice"},
-                          Case{"LIN-CN", "false", "<CreditNote"}}) {
+    for (const Case &c : {Case{"LIN-1", "true", "<Invoice"}, Case{"LIN-1", "false", "<Invoice"},
+                          Case{"LIN-2", "false", "<CreditNote"}}) {
         SCOPED_TRACE(std::string(c.nr) + " self-billed " + c.selfBilled);
         std::vector<Param> args = {std::string(c.nr), std::string(c.selfBilled)};
         std::string linear = db.value("SELECT o_efact_ubl('2025-02-03', 'FactFI', $1, $2::boolean, 'test')", args).value();
