@@ -30,7 +30,8 @@ const Variant variants[] = {
 };
 
 // Bytes that no text decoding keeps: a NUL, a lone high byte, a CR LF.
-const std::string pdfBytes = std::string("%PDF-1.4\n\0\xFF\xFE\r\nbody\n%%EOF", 27);
+constexpr char pdfLiteral[] = "%PDF-1.4\n\0\xFF\xFE\r\nbody\n%%EOF";
+const std::string pdfBytes(pdfLiteral, sizeof pdfLiteral - 1);
 
 std::string fileBytes(const std::filesystem::path &path)
 {
