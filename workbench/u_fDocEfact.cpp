@@ -176,9 +176,16 @@ void TfDocEfact::dsDocEfactAfterExecute()
                           part(master, "data_doc") + ", " + part(master, "partener"));
 }
 
+void TfDocEfact::setVisible(bool visible)
+{
+    // Built before the form takes its size and place on the screen.
+    if (visible)
+        ensureEditorsBuilt();
+    QWidget::setVisible(visible);
+}
+
 void TfDocEfact::showEvent(QShowEvent *event)
 {
-    ensureEditorsBuilt();
     QWidget::showEvent(event);
     if (!event->spontaneous())
         ui::guarded([this] { FormShow(); })();

@@ -39,6 +39,7 @@ public:
     // Builds the form's controls (labels, editors, navigator) bound to dsouDocEfact, unless built
     // already; showing the form does it. Until then every control pointer below is null.
     void ensureEditorsBuilt();
+    void setVisible(bool visible) override;
 
     QLabel *LabelFacturi = nullptr;
     // Names the master's current document: "<tip_doc> nr.<nr_doc>, din <data_doc>, <partener>".

@@ -202,10 +202,12 @@ void TfMorlidex_Fact::ensureGridsBuilt()
             guarded([this](int AButtonIndex) { cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(AButtonIndex); }));
 }
 
-void TfMorlidex_Fact::showEvent(QShowEvent *event)
+void TfMorlidex_Fact::setVisible(bool visible)
 {
-    ensureGridsBuilt();
-    QWidget::showEvent(event);
+    // Built before the form shows, so that the grids show with it.
+    if (visible)
+        ensureGridsBuilt();
+    QWidget::setVisible(visible);
 }
 
 void TfMorlidex_Fact::setUpDocumentGrid()

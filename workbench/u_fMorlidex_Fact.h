@@ -140,6 +140,7 @@ public:
 
     // Builds both grids bound to their lists, unless built already; showing the form does it.
     void ensureGridsBuilt();
+    void setVisible(bool visible) override;
 
     // The start date becomes today minus 30 days, the end date today; run once, at creation.
     void FormCreate();
@@ -199,9 +200,6 @@ public:
 
     // The text of ComboBoxMediu: "prod".
     std::string environmentSegment() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     // The key of the document a handler was started on, as it stood in dsDoc.

@@ -124,6 +124,7 @@ TEST_F(DocEfactTest, controls_built_on_first_show_show_the_current_document)
 
     lazy.show();
     ASSERT_NE(lazy.LabelPartDoc, nullptr);
+    EXPECT_TRUE(lazy.cxDBMemoRefCumparatorBt10->isVisible());
     EXPECT_EQ(lazy.windowTitle(), "fDocEfact");
     EXPECT_EQ(lazy.LabelPartDoc->text(), "FactFI nr.DA00003, din " + dayOf(form->dsDoc) + ", " +
                                              QString::fromStdString(form->dsDoc.asString("partener")));

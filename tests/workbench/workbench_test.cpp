@@ -164,6 +164,8 @@ TEST_F(WithMessages, grids_built_on_first_show_take_the_lists_as_they_stand)
     lazy.show();
     ASSERT_NE(lazy.cxGrid1DBTableView1, nullptr);
     ASSERT_NE(lazy.cxGrid3DBTableView1, nullptr);
+    EXPECT_TRUE(lazy.cxGrid1DBTableView1->isVisible());
+    EXPECT_TRUE(lazy.cxGrid3DBTableView1->isVisible());
     EXPECT_EQ(lazy.cxGrid1DBTableView1->query(), &lazy.dsDoc);
     EXPECT_EQ(lazy.cxGrid3DBTableView1->query(), &lazy.dsAnafEFactMsg);
     EXPECT_EQ(lazy.cxGrid1DBTableView1->filteredRecordCount(), lazy.dsDoc.recordCount());
