@@ -32,13 +32,19 @@ TfrmLogin::TfrmLogin(TdmCon &dmCon, os::FolderSettings folders, QWidget *parent)
                                      "activ, m_site: Boolean; pw_hash_type: text(23)")),
       ui_(std::make_unique<Ui::TfrmLogin>()), dm_(dmCon), folders_(std::move(folders))
 {
+    dsKespMobil.param("pNumeFirma").setKind(db::FieldKind::LongText);
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void TfrmLogin::ensureControlsBuilt()
+{
+    if (Edit1)
+        return;
     ui_->setupUi(this);
     Edit1 = ui_->Edit1;
     Edit2 = ui_->Edit2;
     Edit3 = ui_->Edit3;
     Button1 = ui_->Button1;
-    dsKespMobil.param("pNumeFirma").setKind(db::FieldKind::LongText);
-    setAttribute(Qt::WA_QuitOnClose, false);
 
     // The two edits track the remembered record as the operator types.
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) { dsLogin_.company = text; });
@@ -47,6 +53,14 @@ TfrmLogin::TfrmLogin(TdmCon &dmCon, os::FolderSettings folders, QWidget *parent)
 }
 
 TfrmLogin::~TfrmLogin() = default;
+
+void TfrmLogin::setVisible(bool visible)
+{
+    // Built before the dialog takes its size and place on the screen.
+    if (visible)
+        ensureControlsBuilt();
+    QDialog::setVisible(visible);
+}
 
 std::filesystem::path TfrmLogin::rememberedLoginPath() const
 {
@@ -90,6 +104,7 @@ void TfrmLogin::FormShow()
 
 void TfrmLogin::Button1Click()
 {
+    ensureControlsBuilt();
     // The file only spares the operator some typing: failing to write it must not lock anyone out.
     try {
         dsLogin_.save(rememberedLoginPath());

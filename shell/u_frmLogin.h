@@ -24,10 +24,15 @@ public:
     TfrmLogin(TdmCon &dmCon, tarvokin::os::FolderSettings folders, QWidget *parent = nullptr);
     ~TfrmLogin() override;
 
-    QLineEdit *Edit1; // company name
-    QLineEdit *Edit2; // user name
-    QLineEdit *Edit3; // password
-    QPushButton *Button1;
+    // Builds the dialog's controls unless built already; showing the dialog does it. Until then
+    // the four control pointers below are null.
+    void ensureControlsBuilt();
+    void setVisible(bool visible) override;
+
+    QLineEdit *Edit1 = nullptr; // company name
+    QLineEdit *Edit2 = nullptr; // user name
+    QLineEdit *Edit3 = nullptr; // password
+    QPushButton *Button1 = nullptr;
     // The company directory's row of the typed company, on dmCon.conKespMob.
     tarvokin::db::Query dsKespMobil;
 

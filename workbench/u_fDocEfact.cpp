@@ -58,13 +58,25 @@ TfDocEfact::TfDocEfact(TdmCon &dmCon, QWidget *parent)
     dsouDocEfact->setObjectName("dsouDocEfact");
     dsouMaster->setObjectName("dsouMaster");
 
-    ui_->setupUi(this);
     // Segoe UI at 12 pixels; Liberation Sans stands in for it here.
     QFont formFont(QStringLiteral("Liberation Sans"));
     formFont.setPixelSize(12);
     setFont(formFont);
     setAttribute(Qt::WA_QuitOnClose, false);
+    dsouDocEfact->setQuery(&dsDocEfact);
 
+    connect(dsouMaster, &ui::DataSource::queryChanged, this, [this](db::Query *master) { bindMaster(master); });
+    afterExecute_ = dsDocEfact.subscribe([this](const db::QueryEvent &event) {
+        if (event.type == db::QueryEvent::Type::Opened || event.type == db::QueryEvent::Type::Refreshed)
+            dsDocEfactAfterExecute();
+    });
+}
+
+void TfDocEfact::ensureEditorsBuilt()
+{
+    if (LabelPartDoc)
+        return;
+    ui_->setupUi(this);
     LabelFacturi = ui_->LabelFacturi;
     LabelPartDoc = ui_->LabelPartDoc;
     cxDBNavigator1 = ui_->cxDBNavigator1;
@@ -123,13 +135,8 @@ TfDocEfact::TfDocEfact(TdmCon &dmCon, QWidget *parent)
     cxDBNavigator1->setVisibleButtons(
         {Button::Insert, Button::Delete, Button::Post, Button::Cancel, Button::Refresh});
     cxDBNavigator1->setDataSource(dsouDocEfact);
-    dsouDocEfact->setQuery(&dsDocEfact);
-
-    connect(dsouMaster, &ui::DataSource::queryChanged, this, [this](db::Query *master) { bindMaster(master); });
-    afterExecute_ = dsDocEfact.subscribe([this](const db::QueryEvent &event) {
-        if (event.type == db::QueryEvent::Type::Opened || event.type == db::QueryEvent::Type::Refreshed)
-            dsDocEfactAfterExecute();
-    });
+    if (dsDocEfact.isOpen())
+        dsDocEfactAfterExecute();
 }
 
 TfDocEfact::~TfDocEfact()
@@ -162,9 +169,19 @@ void TfDocEfact::FormClose()
 
 void TfDocEfact::dsDocEfactAfterExecute()
 {
+    if (!LabelPartDoc)
+        return; // written when the editors are built
     const db::Query *master = dsouMaster->query();
     LabelPartDoc->setText(part(master, "tip_doc") + " nr." + part(master, "nr_doc") + ", din " +
                           part(master, "data_doc") + ", " + part(master, "partener"));
+}
+
+void TfDocEfact::setVisible(bool visible)
+{
+    // Built before the form takes its size and place on the screen.
+    if (visible)
+        ensureEditorsBuilt();
+    QWidget::setVisible(visible);
 }
 
 void TfDocEfact::showEvent(QShowEvent *event)

@@ -36,44 +36,49 @@ public:
     explicit TfDocEfact(TdmCon &dmCon, QWidget *parent = nullptr);
     ~TfDocEfact() override;
 
-    QLabel *LabelFacturi;
+    // Builds the form's controls (labels, editors, navigator) bound to dsouDocEfact, unless built
+    // already; showing the form does it. Until then every control pointer below is null.
+    void ensureEditorsBuilt();
+    void setVisible(bool visible) override;
+
+    QLabel *LabelFacturi = nullptr;
     // Names the master's current document: "<tip_doc> nr.<nr_doc>, din <data_doc>, <partener>".
-    QLabel *LabelPartDoc;
-    tarvokin::ui::DbNavigator *cxDBNavigator1;
-    QLabel *Label15;
-    QLabel *Label16;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QLabel *Label14;
-    QLabel *Label5;
-    QLabel *Label4;
-    QLabel *Label6;
-    QLabel *Label7;
-    QLabel *Label8;
-    QLabel *Label9;
-    QLabel *Label10;
-    QLabel *Label17;
-    QLabel *Label18;
-    QLabel *Label11;
-    QLabel *Label12;
-    QLabel *Label13;
-    tarvokin::ui::DbMemo *cxDBMemoRefCumparatorBt10;
-    tarvokin::ui::DbMemo *cxDBMemoRefProiectBt11;
-    tarvokin::ui::DbMemo *cxDBMemoRefContractBt12;
-    tarvokin::ui::DbMemo *cxDBMemoRefComandaBt13;
-    tarvokin::ui::DbMemo *cxDBMemoRefDispVanzBt14;
-    tarvokin::ui::DbMemo *cxDBMemoRefAvizReceptieBt15;
-    tarvokin::ui::DbMemo *cxDBMemoRefAvizExpedBt16;
-    tarvokin::ui::DbMemo *cxDBMemoRefCerereOfLotBt17;
-    tarvokin::ui::DbMemo *cxDBMemoRefIdObiectFacturatBt18;
-    tarvokin::ui::DbMemo *cxDBMemoRefContabilaCumparator_bt19;
-    tarvokin::ui::DbMemo *cxDBMemoTermeniDePlataBt20;
-    tarvokin::ui::DbMemo *cxDBMemoBt25;
-    tarvokin::ui::DbDateEdit *cxDBDateEditBt26;
-    tarvokin::ui::DbMemo *cxDBMemoCumpPunctContactBt56;
-    tarvokin::ui::DbMemo *cxDBMemoCumpTelContact_bt57;
-    tarvokin::ui::DbMemo *cxDBMemoCumpEmailContactBt58;
+    QLabel *LabelPartDoc = nullptr;
+    tarvokin::ui::DbNavigator *cxDBNavigator1 = nullptr;
+    QLabel *Label15 = nullptr;
+    QLabel *Label16 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label14 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *Label10 = nullptr;
+    QLabel *Label17 = nullptr;
+    QLabel *Label18 = nullptr;
+    QLabel *Label11 = nullptr;
+    QLabel *Label12 = nullptr;
+    QLabel *Label13 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefCumparatorBt10 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefProiectBt11 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefContractBt12 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefComandaBt13 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefDispVanzBt14 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefAvizReceptieBt15 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefAvizExpedBt16 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefCerereOfLotBt17 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefIdObiectFacturatBt18 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoRefContabilaCumparator_bt19 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoTermeniDePlataBt20 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoBt25 = nullptr;
+    tarvokin::ui::DbDateEdit *cxDBDateEditBt26 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoCumpPunctContactBt56 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoCumpTelContact_bt57 = nullptr;
+    tarvokin::ui::DbMemo *cxDBMemoCumpEmailContactBt58 = nullptr;
 
     // The document's doc_efact row (at most one: the key is the document's), written back to
     // doc_efact by the document key.
@@ -88,7 +93,8 @@ public:
     // Throws "Apasati commit sau cancel." while dsDocEfact is in editing or has a new row
     // pending; the close is then abandoned and the change stays as it was.
     void FormClose();
-    // After every run of dsDocEfact: writes the heading from the master's current record.
+    // After every run of dsDocEfact: writes the heading from the master's current record (once the
+    // controls are built).
     void dsDocEfactAfterExecute();
 
 protected:

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -155,10 +156,8 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     ButtonPreluareStari = ui_->ButtonPreluareStari;
     ButtonPreluareMsjSpv = ui_->ButtonPreluareMsjSpv;
     cxGrid1 = ui_->cxGrid1;
-    cxGrid1DBTableView1 = ui_->cxGrid1DBTableView1;
     Label5 = ui_->Label5;
     cxGrid3 = ui_->cxGrid3;
-    cxGrid3DBTableView1 = ui_->cxGrid3DBTableView1;
     Label4 = ui_->Label4;
     ButtonClear = ui_->ButtonClear;
     Memo1 = ui_->Memo1;
@@ -171,8 +170,6 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     anchors->add(ButtonClear, Qt::LeftEdge | Qt::BottomEdge);
     anchors->add(Memo1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
-    setUpDocumentGrid();
-    setUpMessageGrid();
     connectHandlers();
     FormCreate();
 }
@@ -180,8 +177,37 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
 TfMorlidex_Fact::~TfMorlidex_Fact()
 {
     // The grids stop following the lists before the lists go.
-    cxGrid1DBTableView1->setQuery(nullptr);
-    cxGrid3DBTableView1->setQuery(nullptr);
+    if (cxGrid1DBTableView1) {
+        cxGrid1DBTableView1->setQuery(nullptr);
+        cxGrid3DBTableView1->setQuery(nullptr);
+    }
+}
+
+void TfMorlidex_Fact::ensureGridsBuilt()
+{
+    if (cxGrid1DBTableView1)
+        return;
+    cxGrid1DBTableView1 = new ui::GridTableView(cxGrid1);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1->layout()->addWidget(cxGrid1DBTableView1);
+    cxGrid3DBTableView1 = new ui::GridTableView(cxGrid3);
+    cxGrid3DBTableView1->setObjectName(QStringLiteral("cxGrid3DBTableView1"));
+    cxGrid3->layout()->addWidget(cxGrid3DBTableView1);
+    setUpDocumentGrid();
+    setUpMessageGrid();
+    using ui::guarded;
+    connect(cxGrid1DBTableView1Btn1, &ui::GridColumn::buttonClick, this,
+            guarded([this](int AButtonIndex) { cxGrid1DBTableView1Btn1PropertiesButtonClick(AButtonIndex); }));
+    connect(cxGrid3DBTableView1BtnXmlPdf, &ui::GridColumn::buttonClick, this,
+            guarded([this](int AButtonIndex) { cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(AButtonIndex); }));
+}
+
+void TfMorlidex_Fact::setVisible(bool visible)
+{
+    // Built before the form shows, so that the grids show with it.
+    if (visible)
+        ensureGridsBuilt();
+    QWidget::setVisible(visible);
 }
 
 void TfMorlidex_Fact::setUpDocumentGrid()
@@ -275,10 +301,6 @@ void TfMorlidex_Fact::connectHandlers()
     bind(ButtonGenXml, &TfMorlidex_Fact::ButtonGenXmlClick);
     bind(ButtonVeziPdf, &TfMorlidex_Fact::ButtonVeziPdfClick);
     bind(ButtonAlteInformatii, &TfMorlidex_Fact::ButtonAlteInformatiiClick);
-    connect(cxGrid1DBTableView1Btn1, &ui::GridColumn::buttonClick, this,
-            guarded([this](int AButtonIndex) { cxGrid1DBTableView1Btn1PropertiesButtonClick(AButtonIndex); }));
-    connect(cxGrid3DBTableView1BtnXmlPdf, &ui::GridColumn::buttonClick, this,
-            guarded([this](int AButtonIndex) { cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(AButtonIndex); }));
 }
 
 void TfMorlidex_Fact::FormCreate()

@@ -69,9 +69,11 @@ public:
     QPushButton *ButtonPreluareStari;
     QPushButton *ButtonPreluareMsjSpv;
 
+    // The grids, their columns and models are built on first show (or by ensureGridsBuilt());
+    // until then these pointers are null and the lists have no grid.
     QFrame *cxGrid1;
-    tarvokin::ui::GridTableView *cxGrid1DBTableView1;
-    tarvokin::ui::GridColumn *cxGrid1DBTableView1Btn1;
+    tarvokin::ui::GridTableView *cxGrid1DBTableView1 = nullptr;
+    tarvokin::ui::GridColumn *cxGrid1DBTableView1Btn1 = nullptr;
     tarvokin::ui::GridColumn *cxGrid1DBTableView1data_doc;
     tarvokin::ui::GridColumn *cxGrid1DBTableView1tip_doc;
     tarvokin::ui::GridColumn *cxGrid1DBTableView1nr_doc;
@@ -98,8 +100,8 @@ public:
 
     QLabel *Label5;
     QFrame *cxGrid3;
-    tarvokin::ui::GridTableView *cxGrid3DBTableView1;
-    tarvokin::ui::GridColumn *cxGrid3DBTableView1BtnXmlPdf;
+    tarvokin::ui::GridTableView *cxGrid3DBTableView1 = nullptr;
+    tarvokin::ui::GridColumn *cxGrid3DBTableView1BtnXmlPdf = nullptr;
     tarvokin::ui::GridColumn *cxGrid3DBTableView1index_incarcare;
     tarvokin::ui::GridColumn *cxGrid3DBTableView1id_mesaj;
     tarvokin::ui::GridColumn *cxGrid3DBTableView1mesaj_data;
@@ -135,6 +137,10 @@ public:
         tarvokin::DateTime start, end;
     };
     static SpvWindow spvWindow(std::optional<tarvokin::DateTime> serviceTime, tarvokin::DateTime localNow);
+
+    // Builds both grids bound to their lists, unless built already; showing the form does it.
+    void ensureGridsBuilt();
+    void setVisible(bool visible) override;
 
     // The start date becomes today minus 30 days, the end date today; run once, at creation.
     void FormCreate();

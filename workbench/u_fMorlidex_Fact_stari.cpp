@@ -22,6 +22,7 @@ void TfMorlidex_Fact::ButtonPreluareStariClick()
     // The step count is fixed here. Pending events run at every step, so whatever the operator
     // presses runs inside the walk (a search, another walk); the walk then goes on from the row
     // that is current by then.
+    ensureGridsBuilt();
     ui::GridTableView *grid = cxGrid1DBTableView1;
     grid->goToFirstRow();
     const int steps = grid->filteredRecordCount();

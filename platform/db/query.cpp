@@ -574,32 +574,52 @@ std::vector<int> Query::keyColumns() const
     return columns;
 }
 
-Result Query::writeOne(const std::string& sql, const BoundValues& bound, std::string_view verb)
+Result Query::writeOne(const std::string& action, const std::string& where, const BoundValues& bound,
+                       std::string_view verb)
 {
+    const bool update = verb == "update";
+    const std::string returning = update ? " RETURNING *" : " RETURNING 1";
     Connection::Lease lease = connection_->acquire();
     Session& session = lease.session();
+    auto tooMany = [&](long rows) {
+        fail("the key of " + updateTable_ + " matches " + std::to_string(rows) + " rows; nothing was written");
+    };
+    auto gone = [&] { fail("the row to " + std::string(verb) + " is no longer in " + updateTable_); };
+    if (!session.inTransaction()) {
+        // One statement, which writes only when the key finds exactly one row: it commits alone,
+        // and a key that finds none or several writes nothing, as a transaction rolled back would.
+        const std::string matched = "\"tarvokin matched\"", written = "\"tarvokin written\"";
+        Result result = session.execute(
+            "WITH " + matched + " AS (SELECT count(*) AS n FROM " + updateTable_ + " WHERE " + where + "), " +
+                written + " AS (" + action + " WHERE " + where + " AND (SELECT n FROM " + matched + ") = 1" +
+                returning + ") SELECT (SELECT n FROM " + matched + ") AS " + matched + ", (SELECT count(*) FROM " +
+                written + ") AS " + written + (update ? ", w.*" : "") + " FROM (VALUES (1)) AS one (x) LEFT JOIN " +
+                written + " AS w ON true",
+            bound);
+        const long rows = std::stol(std::string(result.text(0, 0)));
+        if (rows > 1)
+            tooMany(rows);
+        if (rows == 0 || result.text(0, 1) != "1")
+            gone();
+        return result;
+    }
     // Inside a transaction of the caller's, a savepoint keeps a refused write from ending it.
-    const bool own = !session.inTransaction();
-    session.execute(own ? "BEGIN" : "SAVEPOINT tarvokin_write");
+    session.execute("SAVEPOINT tarvokin_write");
     try {
-        Result result = session.execute(sql, bound);
+        Result result = session.execute(action + " WHERE " + where + (update ? returning : ""), bound);
         const int rows = result.rowsAffected();
         if (rows == 0)
-            fail("the row to " + std::string(verb) + " is no longer in " + updateTable_);
+            gone();
         if (rows > 1)
-            fail("the key of " + updateTable_ + " matches " + std::to_string(rows) + " rows; nothing was written");
-        session.execute(own ? "COMMIT" : "RELEASE SAVEPOINT tarvokin_write");
+            tooMany(rows);
+        session.execute("RELEASE SAVEPOINT tarvokin_write");
         return result;
     } catch (...) {
-        if (own) {
-            session.rollbackQuietly();
-        } else {
-            try {
-                session.execute("ROLLBACK TO SAVEPOINT tarvokin_write");
-                session.execute("RELEASE SAVEPOINT tarvokin_write");
-            } catch (const DatabaseError&) {
-                // The caller's transaction is lost already; its own statements will say so.
-            }
+        try {
+            session.execute("ROLLBACK TO SAVEPOINT tarvokin_write");
+            session.execute("RELEASE SAVEPOINT tarvokin_write");
+        } catch (const DatabaseError&) {
+            // The caller's transaction is lost already; its own statements will say so.
         }
         throw;
     }
@@ -664,8 +684,7 @@ void Query::post()
             if (updateTable_.empty())
                 fail("no update table is set");
             const std::string where = keyCondition(original_, bound);
-            returned = writeOne("UPDATE " + updateTable_ + " SET " + assignments + " WHERE " + where + " RETURNING *",
-                                bound, "update");
+            returned = writeOne("UPDATE " + updateTable_ + " SET " + assignments, where, bound, "update");
         }
     }
     if (returned && returned.rows() == 1)
@@ -734,7 +753,7 @@ void Query::remove()
         state_ == State::Edit ? std::span<const Value>(original_) : rows_[static_cast<size_t>(current_)];
     BoundValues bound;
     const std::string where = keyCondition(keySource, bound);
-    writeOne("DELETE FROM " + updateTable_ + " WHERE " + where, bound, "delete");
+    writeOne("DELETE FROM " + updateTable_, where, bound, "delete");
 
     const int at = current_;
     const bool wasEditing = state_ == State::Edit;

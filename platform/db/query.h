@@ -206,8 +206,11 @@ private:
     std::vector<int> keyColumns() const;
     // "k1" = $n AND "k2" IS NULL ..., the key of `row`, its values added to `bound`.
     std::string keyCondition(std::span<const Value> row, BoundValues& bound) const;
-    // Runs an UPDATE or DELETE that must touch exactly one row, in a transaction of its own.
-    Result writeOne(const std::string& sql, const BoundValues& bound, std::string_view verb);
+    // Runs `action` (an UPDATE ... SET or a DELETE FROM the update table) on the rows that `where`
+    // finds, writing only when it finds exactly one; `verb` is "update" or "delete". An update
+    // returns the row as written.
+    Result writeOne(const std::string& action, const std::string& where, const BoundValues& bound,
+                    std::string_view verb);
     void notify(QueryEvent::Type type, int row = -1);
 
     Connection* connection_;

@@ -2,7 +2,10 @@
 
 #include "platform/db/database_error.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace tarvokin::db {
@@ -35,6 +38,20 @@ std::string field(const PGresult* result, int code)
                             field(result, PG_DIAG_MESSAGE_DETAIL), field(result, PG_DIAG_MESSAGE_HINT));
     }
     throw DatabaseError(trimmed(PQerrorMessage(conn)));
+}
+
+// Statements worth keeping prepared: those the server plans. Transaction control, SET and other
+// utility statements run as they are.
+bool keptPrepared(const std::string& sql)
+{
+    size_t start = 0;
+    while (start < sql.size() && std::isspace(static_cast<unsigned char>(sql[start])))
+        ++start;
+    size_t end = start;
+    std::string word;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end])))
+        word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(sql[end++]))));
+    return word == "select" || word == "insert" || word == "update" || word == "delete" || word == "with";
 }
 
 } // namespace
@@ -81,57 +98,128 @@ Session::Session(const ConnectionSettings& settings)
     PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
 }
 
+std::string Session::preparedKey(const std::string& sql, const BoundValues& values)
+{
+    std::string key = sql;
+    key.push_back('\0');
+    for (int i = 0; i < values.count(); ++i)
+        key += std::to_string(values.types()[i]) + ",";
+    return key;
+}
+
+std::string Session::preparedName(const std::string& sql, const BoundValues& values)
+{
+    if (!keptPrepared(sql))
+        return {};
+    const std::string key = preparedKey(sql, values);
+    if (auto found = prepared_.find(key); found != prepared_.end())
+        return found->second;
+    if (prepared_.size() >= maxPrepared) {
+        // DEALLOCATE fails in a transaction that a failure has ended; such a statement runs unkept.
+        if (inTransaction())
+            return {};
+        const std::string oldest = preparedOrder_.front();
+        preparedOrder_.pop_front();
+        Result dropped(PQexec(conn_.get(), ("DEALLOCATE " + prepared_[oldest]).c_str()));
+        prepared_.erase(oldest);
+    }
+    std::string name = "tarvokin_" + std::to_string(++preparedSerial_);
+    Result result(PQprepare(conn_.get(), name.c_str(), sql.c_str(), values.count(), values.types()));
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        raise(result.get(), conn_.get());
+    prepared_.emplace(key, name);
+    preparedOrder_.push_back(key);
+    return name;
+}
+
+bool Session::forgetStale(const PGresult* failed, const std::string& key)
+{
+    // 0A000: "cached plan must not change result type" (a table read by "select *" changed its
+    // columns); 26000: the server no longer knows the name (DEALLOCATE ALL, DISCARD ALL).
+    const std::string state = field(failed, PG_DIAG_SQLSTATE);
+    if (state != "0A000" && state != "26000")
+        return false;
+    const auto found = prepared_.find(key);
+    if (found == prepared_.end())
+        return false;
+    if (!inTransaction())
+        PQclear(PQexec(conn_.get(), ("DEALLOCATE " + found->second).c_str()));
+    prepared_.erase(found);
+    preparedOrder_.erase(std::find(preparedOrder_.begin(), preparedOrder_.end(), key));
+    return !inTransaction();
+}
+
 Result Session::execute(const std::string& sql, const BoundValues& values)
 {
-    Result result(PQexecParams(conn_.get(), sql.c_str(), values.count(), values.types(),
-                               values.count() ? values.values() : nullptr, values.lengths(),
-                               values.formats(), 0));
-    if (!result)
-        raise(nullptr, conn_.get());
-    switch (PQresultStatus(result.get())) {
-    case PGRES_COMMAND_OK:
-    case PGRES_TUPLES_OK:
-    case PGRES_EMPTY_QUERY:
-        return result;
-    default:
-        raise(result.get(), conn_.get());
+    for (bool again = true;;) {
+        const std::string name = preparedName(sql, values);
+        const char* const* texts = values.count() ? values.values() : nullptr;
+        Result result(name.empty() ? PQexecParams(conn_.get(), sql.c_str(), values.count(), values.types(), texts,
+                                                  values.lengths(), values.formats(), 0)
+                                   : PQexecPrepared(conn_.get(), name.c_str(), values.count(), texts,
+                                                    values.lengths(), values.formats(), 0));
+        if (!result)
+            raise(nullptr, conn_.get());
+        switch (PQresultStatus(result.get())) {
+        case PGRES_COMMAND_OK:
+        case PGRES_TUPLES_OK:
+        case PGRES_EMPTY_QUERY:
+            return result;
+        default:
+            if (!name.empty() && std::exchange(again, false) && forgetStale(result.get(), preparedKey(sql, values)))
+                continue;
+            raise(result.get(), conn_.get());
+        }
     }
 }
 
 void Session::executeRows(const std::string& sql, const BoundValues& values,
                           const std::function<void(const Result&)>& take)
 {
-    if (!PQsendQueryParams(conn_.get(), sql.c_str(), values.count(), values.types(),
-                           values.count() ? values.values() : nullptr, values.lengths(), values.formats(), 0))
-        raise(nullptr, conn_.get());
-    // Refused only when it comes too late; the rows then arrive in one result, which `take` takes
-    // as well.
-    PQsetSingleRowMode(conn_.get());
-    std::exception_ptr refused;
-    Result failed;
-    while (Result result{PQgetResult(conn_.get())}) {
-        switch (PQresultStatus(result.get())) {
-        case PGRES_SINGLE_TUPLE:
-        case PGRES_TUPLES_OK:
-        case PGRES_COMMAND_OK:
-        case PGRES_EMPTY_QUERY:
-            if (refused || failed)
+    for (bool again = true;;) {
+        const std::string name = preparedName(sql, values);
+        const char* const* texts = values.count() ? values.values() : nullptr;
+        const int sent = name.empty() ? PQsendQueryParams(conn_.get(), sql.c_str(), values.count(), values.types(),
+                                                          texts, values.lengths(), values.formats(), 0)
+                                      : PQsendQueryPrepared(conn_.get(), name.c_str(), values.count(), texts,
+                                                            values.lengths(), values.formats(), 0);
+        if (!sent)
+            raise(nullptr, conn_.get());
+        // Refused only when it comes too late; the rows then arrive in one result, which `take`
+        // takes as well.
+        PQsetSingleRowMode(conn_.get());
+        std::exception_ptr refused;
+        Result failed;
+        bool taken = false;
+        while (Result result{PQgetResult(conn_.get())}) {
+            switch (PQresultStatus(result.get())) {
+            case PGRES_SINGLE_TUPLE:
+            case PGRES_TUPLES_OK:
+            case PGRES_COMMAND_OK:
+            case PGRES_EMPTY_QUERY:
+                if (refused || failed)
+                    break;
+                taken = true;
+                try {
+                    take(result);
+                } catch (...) {
+                    refused = std::current_exception();
+                }
                 break;
-            try {
-                take(result);
-            } catch (...) {
-                refused = std::current_exception();
+            default:
+                if (!failed)
+                    failed = result;
             }
-            break;
-        default:
-            if (!failed)
-                failed = result;
         }
-    }
-    if (refused)
-        std::rethrow_exception(refused);
-    if (failed)
+        if (refused)
+            std::rethrow_exception(refused);
+        if (!failed)
+            return;
+        if (!name.empty() && !taken && std::exchange(again, false) &&
+            forgetStale(failed.get(), preparedKey(sql, values)))
+            continue;
         raise(failed.get(), conn_.get());
+    }
 }
 
 bool Session::isIdle() const

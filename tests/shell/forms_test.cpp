@@ -51,6 +51,20 @@ TEST_F(LoginFixture, the_login_panel_stands_at_the_top_and_the_menu_panel_fills_
     EXPECT_EQ(fMenuMorlidex->Label2->geometry(), QRect(287, 0, 185, 15));
 }
 
+// The forms not shown at start get their controls when first shown.
+TEST_F(LoginFixture, the_login_dialog_gets_its_controls_when_first_shown)
+{
+    TfrmLogin lazy(*dmCon, tarvokin::os::FolderSettings{(folder / "roaming").string(), (folder / "common").string()});
+    EXPECT_EQ(lazy.Edit1, nullptr);
+    EXPECT_EQ(lazy.Button1, nullptr);
+    lazy.show();
+    ASSERT_NE(lazy.Edit3, nullptr);
+    EXPECT_TRUE(lazy.Edit3->isVisible());
+    EXPECT_EQ(lazy.windowTitle(), frmLogin->windowTitle());
+    EXPECT_EQ(lazy.size(), frmLogin->size());
+    lazy.hide();
+}
+
 TEST_F(LoginFixture, the_login_dialog_opens_on_the_password_and_tabs_to_login_company_and_user)
 {
     fMenuMorlidex->show();

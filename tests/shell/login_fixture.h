@@ -103,6 +103,7 @@ protected:
             "directory_port = " + pgEnv("TARVOKIN_PG_PORT") + "\n[folders]\nroaming = " +
             (roaming.empty() ? folder / "roaming" : roaming).string() + "\ncommon = " + (folder / "common").string() + "\n");
         program = std::make_unique<Program>(config);
+        frmLogin->ensureControlsBuilt(); // the tests type into the edits without showing the dialog
     }
 
     // Changes the test's company database.

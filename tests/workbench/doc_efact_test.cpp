@@ -38,6 +38,7 @@ protected:
         if (HasFatalFailure())
             return;
         refs = std::make_unique<TfDocEfact>(*dm);
+        refs->ensureEditorsBuilt(); // the tests reach into the editors without showing the form
         form->setDocEfactForm(*refs);
         tarvokin::ui::Prompter::setAnswerer([this](const QString &text) {
             asked.push_back(text);
@@ -106,6 +107,33 @@ TEST_F(DocEfactTest, the_heading_names_the_workbenchs_current_document)
         focus(c.nrDoc);
         EXPECT_EQ(heading(), "FactFI nr." + QString(c.nrDoc) + ", din " + dayOf(form->dsDoc) + ", " + c.partner);
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+// The controls are built when the form is first shown, on the document and values of that moment.
+TEST_F(DocEfactTest, controls_built_on_first_show_show_the_current_document)
+{
+    TfDocEfact lazy(*dm);
+    EXPECT_EQ(lazy.LabelPartDoc, nullptr);
+    EXPECT_EQ(lazy.cxDBMemoRefCumparatorBt10, nullptr);
+    searchAll();
+    focus("AF001001");
+    lazy.dsouMaster->setQuery(&form->dsDoc);
+    lazy.dsDocEfact.open();
+    focus("DA00003"); // the hidden form follows the list before it has controls
+
+    lazy.show();
+    ASSERT_NE(lazy.LabelPartDoc, nullptr);
+    EXPECT_TRUE(lazy.cxDBMemoRefCumparatorBt10->isVisible());
+    EXPECT_EQ(lazy.windowTitle(), "fDocEfact");
+    EXPECT_EQ(lazy.LabelPartDoc->text(), "FactFI nr.DA00003, din " + dayOf(form->dsDoc) + ", " +
+                                             QString::fromStdString(form->dsDoc.asString("partener")));
+    EXPECT_EQ(lazy.cxDBMemoRefCumparatorBt10->toPlainText(), "REF-DA00003");
+    EXPECT_EQ(lazy.cxDBMemoRefContractBt12->toPlainText(), "Contract cadru 12/2026");
+    focus("AF001001");
+    EXPECT_EQ(lazy.cxDBMemoRefCumparatorBt10->toPlainText(), "");
+    lazy.hide();
+    lazy.dsouMaster->setQuery(nullptr);
     EXPECT_TRUE(errors.empty());
 }
 

@@ -55,6 +55,7 @@ protected:
         dm->conKesp.setDatabase(companyDb);
         dm->conKesp.setSslMode(tarvokin::db::SslMode::Require);
         form = std::make_unique<TfMorlidex_Fact>(*dm);
+        form->ensureGridsBuilt(); // the tests reach into the grids without showing the form
         tarvokin::ui::ErrorDisplay::setSink([this](const QString &, const QString &text) { errors.push_back(text); });
     }
 

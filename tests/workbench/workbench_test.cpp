@@ -149,6 +149,35 @@ TEST_F(WithMessages, the_message_list_follows_the_focused_document)
     EXPECT_EQ(currentDoc(), shown(docs(), form->cxGrid1DBTableView1nr_doc)[static_cast<size_t>(rowOf("AF001001") + 1)]);
 }
 
+// The grids are built when the form is first shown: lists searched before then show in them as
+// they stand, on the same current document.
+TEST_F(WithMessages, grids_built_on_first_show_take_the_lists_as_they_stand)
+{
+    TfMorlidex_Fact lazy(*dm);
+    EXPECT_EQ(lazy.cxGrid1DBTableView1, nullptr);
+    EXPECT_EQ(lazy.cxGrid3DBTableView1, nullptr);
+    lazy.cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+    lazy.ButtonCauta->click();
+    ASSERT_TRUE(lazy.dsDoc.locate({{"nr_doc", tarvokin::db::Value(std::string("AF001001"))}}));
+    const int current = lazy.dsDoc.currentRow();
+
+    lazy.show();
+    ASSERT_NE(lazy.cxGrid1DBTableView1, nullptr);
+    ASSERT_NE(lazy.cxGrid3DBTableView1, nullptr);
+    EXPECT_TRUE(lazy.cxGrid1DBTableView1->isVisible());
+    EXPECT_TRUE(lazy.cxGrid3DBTableView1->isVisible());
+    EXPECT_EQ(lazy.cxGrid1DBTableView1->query(), &lazy.dsDoc);
+    EXPECT_EQ(lazy.cxGrid3DBTableView1->query(), &lazy.dsAnafEFactMsg);
+    EXPECT_EQ(lazy.cxGrid1DBTableView1->filteredRecordCount(), lazy.dsDoc.recordCount());
+    EXPECT_EQ(lazy.dsDoc.currentRow(), current);
+    EXPECT_EQ(shown(lazy.cxGrid3DBTableView1, lazy.cxGrid3DBTableView1index_incarcare),
+              (std::vector<std::string>{"5010", "5001"}));
+    tarvokin::ui::GridTableView *built = lazy.cxGrid1DBTableView1;
+    lazy.hide();
+    lazy.show();
+    EXPECT_EQ(lazy.cxGrid1DBTableView1, built); // built once
+}
+
 TEST_F(WithMessages, a_start_after_the_end_empties_both_lists)
 {
     searchAll();

@@ -225,8 +225,49 @@ TEST_F(QueryEditing, writing_a_row_that_is_gone_or_not_unique_by_its_key_changes
     q.first();
     q.edit();
     q.setString("stare", "ok");
-    EXPECT_THROW(q.post(), DatabaseError);
+    try {
+        q.post();
+        ADD_FAILURE() << "updated two rows by one key";
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "dsAnaf_eFact: the key of anaf_e_fact matches 2 rows; nothing was written");
+    }
     EXPECT_EQ(scalar("SELECT count(*) FROM anaf_e_fact WHERE stare IS NOT NULL"), "0");
+    q.cancel();
+    q.last();
+    try {
+        q.remove();
+        ADD_FAILURE() << "deleted two rows by one key";
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "dsAnaf_eFact: the key of anaf_e_fact matches 2 rows; nothing was written");
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM anaf_e_fact"), "2");
+}
+
+// Inside a transaction of the caller's the write is undone alone: the caller's transaction goes on
+// and decides what stays.
+TEST_F(QueryEditing, a_refused_write_inside_the_callers_transaction_leaves_that_transaction_usable)
+{
+    ConnectionSettings kept = settings();
+    kept.disconnectedMode = false;
+    Connection con(kept);
+    Query q(con, "dsAnaf_eFact", "SELECT * FROM anaf_e_fact ORDER BY nr_doc");
+    q.setUpdateTable("anaf_e_fact");
+    q.setKeyFields({"data_doc", "tip_doc", "nr_doc"});
+    q.open();
+    con.acquire()->execute("BEGIN");
+    q.edit();
+    q.setString("stare", "bad");
+    EXPECT_THROW(q.post(), DatabaseError);
+    q.setString("stare", "ok");
+    q.post();
+    exec("DELETE FROM anaf_e_fact WHERE nr_doc = 'DA2'"); // waits for nothing: DA2 is not locked
+    q.last();
+    q.edit();
+    q.setString("stare", "ok");
+    EXPECT_THROW(q.post(), DatabaseError); // gone
+    q.cancel();
+    con.acquire()->execute("COMMIT");
+    EXPECT_EQ(scalar("SELECT string_agg(nr_doc || '=' || coalesce(stare, '-'), ',') FROM anaf_e_fact"), "DA1=ok");
 }
 
 TEST_F(QueryEditing, followers_hear_rows_come_and_go_in_the_order_a_table_view_needs)

@@ -105,3 +105,42 @@ TEST_F(Statements, a_statement_that_fails_inside_a_kept_session_leaves_it_usable
     q.open();
     EXPECT_EQ(q.asInt("one"), 1);
 }
+
+// Statements are kept prepared on their session; a kept statement whose table changed its columns,
+// or that the server was told to drop, runs again as written.
+TEST_F(Statements, a_statement_run_again_sees_its_table_as_it_is_now)
+{
+    exec("CREATE TABLE doc (nr text)");
+    exec("INSERT INTO doc VALUES ('DA1')");
+    ConnectionSettings s = settings();
+    s.disconnectedMode = false;
+    Connection con(s);
+    Query q(con, "dsDoc", "SELECT * FROM doc");
+    q.open();
+    EXPECT_EQ(q.fieldCount(), 1);
+    q.close();
+
+    exec("ALTER TABLE doc ADD COLUMN stare text DEFAULT 'ok'");
+    q.open();
+    ASSERT_EQ(q.fieldCount(), 2);
+    EXPECT_EQ(q.asString("stare"), "ok");
+    q.close();
+
+    SqlStatement dropAll(con, "dropAll", "DEALLOCATE ALL");
+    dropAll.execute();
+    q.open();
+    EXPECT_EQ(q.asString("nr"), "DA1");
+}
+
+TEST_F(Statements, a_session_keeps_a_bounded_number_of_statements_and_runs_every_one)
+{
+    Session session(settings());
+    for (size_t i = 0; i < Session::maxPrepared + 6; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(std::string(session.execute("SELECT " + n + " AS n").text(0, 0)), n);
+    }
+    EXPECT_EQ(session.preparedCount(), Session::maxPrepared);
+    EXPECT_EQ(std::string(session.execute("SELECT count(*) FROM pg_prepared_statements").text(0, 0)),
+              std::to_string(Session::maxPrepared));
+    EXPECT_EQ(std::string(session.execute("SELECT 0 AS n").text(0, 0)), "0");
+}
