@@ -4,19 +4,14 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_statement.h"
 #include "platform/net/http_status_error.h"
 #include "sandbox/realistic_state.h"
 
 #include <functional>
 #include <map>
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using anaf_test::failure;
-using anaf_test::jsonAnswer;
-using sandbox::Answer;
-using sandbox::Mode;
-using sandbox::Role;
+using namespace anaf_test;
 
 namespace {
 
@@ -47,16 +42,15 @@ protected:
         tipDoc = q.asString("tip_doc");
         nrDoc = q.asString("nr_doc");
     }
-    void TearDown() override
-    {
-        box.setMode(Mode::Scripted);
-        AnafTest::TearDown();
-    }
 
-    std::string keySql(int scv) const
+    // Binds the transport's key to :data_doc, :tip_doc, :nr_doc and :scv.
+    template <typename Statement>
+    void bindKey(Statement &statement, int scv) const
     {
-        return "data_doc = '" + toIsoDate(dataDoc) + "' and tip_doc = '" + tipDoc + "' and nr_doc = '" + nrDoc +
-               "' and scv = " + std::to_string(scv);
+        statement.param("data_doc").setDate(dataDoc);
+        statement.param("tip_doc").setString(tipDoc);
+        statement.param("nr_doc").setString(nrDoc);
+        statement.param("scv").setInt(scv);
     }
 
     // The action rows of a transport, oldest first.
@@ -67,8 +61,9 @@ protected:
                     "select actiune, uit, index_incarcare, xml_e_transp, err_incarcare, data_incarcare::text as "
                     "data_incarcare, stare, err_stare, data_stare::text as data_stare, nr_auto, nr_remorca_1, "
                     "nr_remorca_2, data_modif_vehicul::text as data_modif_vehicul, obs_modif_vehicul, cand::text as cand"
-                    " from anaf_e_transp_actiuni where " +
-                        keySql(scv) + " order by cand");
+                    " from anaf_e_transp_actiuni where data_doc = :data_doc and tip_doc = :tip_doc and nr_doc = :nr_doc"
+                    " and scv = :scv order by cand");
+        bindKey(q, scv);
         q.open();
         std::vector<Row> result;
         for (int r = 0; r < q.recordCount(); ++r) {
@@ -85,9 +80,14 @@ protected:
     // A transport that already has a UIT in force, as an earlier accepted notification left it.
     void notified(int scv, const std::string &uit)
     {
-        company.run("INSERT INTO anaf_e_transp_actiuni (data_doc, tip_doc, nr_doc, scv, cand, actiune, uit) VALUES ('" +
-                    toIsoDate(dataDoc) + "', '" + tipDoc + "', '" + nrDoc + "', " + std::to_string(scv) + ", '" +
-                    priorCand + "', 'notificare', '" + uit + "')");
+        db::Connection connection(testsupport::pgSettings(company.name()));
+        db::SqlStatement insert(connection, "notified",
+                                "INSERT INTO anaf_e_transp_actiuni (data_doc, tip_doc, nr_doc, scv, cand, actiune, uit)"
+                                " VALUES (:data_doc, :tip_doc, :nr_doc, :scv, CAST(:cand AS timestamp), 'notificare', :uit)");
+        bindKey(insert, scv);
+        insert.param("cand").setString(priorCand);
+        insert.param("uit").setString(uit);
+        insert.execute();
     }
 };
 
