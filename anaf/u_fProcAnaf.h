@@ -9,7 +9,6 @@
 // configuration. Everything runs on the calling (user-interface) thread and blocks it.
 
 #include "anaf/anaf_settings.h"
-#include "anaf/memory_table.h"
 #include "anaf/oauth2_authenticator.h"
 #include "common/dates.h"
 #include "platform/db/query.h"
@@ -201,7 +200,7 @@ public:
     // "mesaje", each its compact JSON text, replacing what it held; an empty list leaves `ds` as
     // it was. Raises the first errorMessage of a non-empty "Errors", and AnafError for text that
     // is not a JSON object of that shape; `ds` is then unchanged.
-    void ListaMesajeToDs_eTransp(const std::string &strListaMesaje, MemoryTable &ds);
+    void ListaMesajeToDs_eTransp(const std::string &strListaMesaje, tarvokin::db::MemTable &ds);
     // Twelve characters yyyymmddhhnn as a date-time (seconds 0); characters after the twelfth are
     // ignored. Throws tarvokin::DateFormatError when a field is missing, not a number, or out of
     // range.

@@ -6,6 +6,7 @@
 #include "anaf/u_dmProcAnaf.h"
 #include "common/text.h"
 #include "company/u_dmCon.h"
+#include "platform/db/mem_table.h"
 #include "platform/net/url_text.h"
 
 #include <nlohmann/json.hpp>
@@ -368,7 +369,7 @@ void TfProcAnaf::GetListaMesaje_eTranspApi(const std::string &urlMod, const std:
     content = RESTResponseAnaf.content();
 }
 
-void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, MemoryTable &ds)
+void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, db::MemTable &ds)
 {
     const char *operation = "ListaMesajeToDs_eTransp";
     const json list = parsedObject(strListaMesaje, operation);
@@ -392,8 +393,7 @@ void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, Memo
         throw mismatch("\"mesaje\" nu este un vector");
     if (messages->empty())
         return;
-    const auto &fields = ds.fields();
-    if (std::find(fields.begin(), fields.end(), "mesaje") == fields.end())
+    if (!ds.hasField("mesaje"))
         throw AnafError(std::string("(") + operation + ") Eroare : tabela nu are campul \"mesaje\"");
     ds.close();
     ds.open();

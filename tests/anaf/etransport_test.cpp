@@ -3,6 +3,7 @@
 #include "anaf_fixture.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/mem_table.h"
 #include "platform/db/query.h"
 #include "platform/db/sql_statement.h"
 #include "platform/net/http_status_error.h"
@@ -334,11 +335,11 @@ TEST_F(ETransport, against_the_sandbox_uploads_are_recorded_and_the_state_and_li
     dm.glUseAnafAPI = true;
     proc.GetListaMesaje_eTranspApi("prod", "5", "12345674", code, text, content);
     EXPECT_EQ(code, 200);
-    MemoryTable ds({"mesaje"});
+    db::MemTable ds("ds", {"mesaje"});
     proc.ListaMesajeToDs_eTransp(content, ds);
     ASSERT_EQ(ds.recordCount(), 2); // the two accepted "prod" notifications
     for (int r = 0; r < ds.recordCount(); ++r)
-        EXPECT_EQ(ds.value(r, "mesaje").rfind(R"({"tip":"NOT","stare":"OK","uit":")", 0), 0u) << ds.value(r, "mesaje");
+        EXPECT_EQ(ds.valueAt(r, "mesaje").rfind(R"({"tip":"NOT","stare":"OK","uit":")", 0), 0u) << ds.valueAt(r, "mesaje");
 
     proc.GetListaMesaje_eTranspApi("prod", "61", "12345674", code, text, content);
     EXPECT_EQ(failure([&] { proc.ListaMesajeToDs_eTransp(content, ds); }), "Numarul de zile trebuie sa fie intre 1 si 60");
@@ -417,17 +418,18 @@ TEST_F(ETransport, the_list_loader_keeps_one_row_per_message_or_what_it_held)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        MemoryTable ds({"id", "mesaje"});
+        db::MemTable ds("ds", {"id", "mesaje"});
+        ds.open();
         ds.append();
         ds.setString("mesaje", "old");
         ds.post();
         EXPECT_EQ(failure([&] { proc.ListaMesajeToDs_eTransp(c.list, ds); }), c.message);
         std::vector<std::string> held;
         for (int r = 0; r < ds.recordCount(); ++r)
-            held.push_back(ds.value(r, "mesaje"));
+            held.push_back(ds.valueAt(r, "mesaje"));
         EXPECT_EQ(held, c.rows);
     }
-    MemoryTable other({"text"});
+    db::MemTable other("other", {"text"});
     EXPECT_NE(failure([&] { proc.ListaMesajeToDs_eTransp(R"({"mesaje":[1]})", other); }), "");
 }
 
