@@ -285,7 +285,8 @@ private:
     void ChooseClientCertificate(const tarvokin::net::CertificateList &candidates, int &index);
     // e-Transport: what tells the four uploads apart, and their shared frame.
     struct ETranspUpload;
-    // Runs `generator` (its inputs already set) for the declaration, sends it and records the row.
+    // Runs `generator` for the declaration, sends it and records the row. The generator gets the
+    // document key here, except the vehicle change's, whose inputs its caller sets.
     void UploadETransp(const ETranspUpload &kind, tarvokin::db::StoredProc &generator, const std::string &urlMod,
                        const std::string &cif, tarvokin::Date pDataDoc, const std::string &pTipDoc,
                        const std::string &pNrDoc, int pScv, const std::string &pUIT, int &statusCode,
