@@ -89,6 +89,11 @@ public:
                            const std::string &pDataIncarcare, const std::string &pIndexIncarcare,
                            const std::string &pErrIncarcare);
 
+    // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
+    // kind, without running a routine, and for a NULL result.
+    std::string GenerateInvoiceXml(const std::optional<tarvokin::Date> &pDataDoc, const std::string &pTipDoc,
+                                   const std::string &pNrDoc, const std::string &pTipEfact);
+
     // Uploads a document's invoice XML to e-Factura. `pTipEfact` picks the generator, compared
     // exactly: "Fact" the company's own invoice, "Quenlibar" the self-billed one (and sends
     // autofactura=DA); any other text sends no XML, the parameters going as a form body. The path
@@ -272,10 +277,6 @@ private:
     // The reading of a time service: `address` its whole address, `member` the date-time's name.
     std::optional<tarvokin::DateTime> ReadTimeService(const std::string &address, const char *member);
 
-    // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
-    // kind, without running a routine, and for a NULL result.
-    std::string GenerateInvoiceXml(const std::optional<tarvokin::Date> &pDataDoc, const std::string &pTipDoc,
-                                   const std::string &pNrDoc, const std::string &pTipEfact);
     // Opens dsAnaf_eFact on a document key (closing it first).
     void OpenUploadRecord(tarvokin::Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc);
     // Steps shared by the two PDF conversions once the answer is in `answer`: judges it, writes
