@@ -9,7 +9,6 @@
 // configuration. Everything runs on the calling (user-interface) thread and blocks it.
 
 #include "anaf/anaf_settings.h"
-#include "anaf/memory_table.h"
 #include "anaf/oauth2_authenticator.h"
 #include "common/dates.h"
 #include "platform/db/query.h"
@@ -89,6 +88,11 @@ public:
     void Anaf_eFact_upsert(tarvokin::Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc,
                            const std::string &pDataIncarcare, const std::string &pIndexIncarcare,
                            const std::string &pErrIncarcare);
+
+    // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
+    // kind, without running a routine, and for a NULL result.
+    std::string GenerateInvoiceXml(const std::optional<tarvokin::Date> &pDataDoc, const std::string &pTipDoc,
+                                   const std::string &pNrDoc, const std::string &pTipEfact);
 
     // Uploads a document's invoice XML to e-Factura. `pTipEfact` picks the generator, compared
     // exactly: "Fact" the company's own invoice, "Quenlibar" the self-billed one (and sends
@@ -201,7 +205,7 @@ public:
     // "mesaje", each its compact JSON text, replacing what it held; an empty list leaves `ds` as
     // it was. Raises the first errorMessage of a non-empty "Errors", and AnafError for text that
     // is not a JSON object of that shape; `ds` is then unchanged.
-    void ListaMesajeToDs_eTransp(const std::string &strListaMesaje, MemoryTable &ds);
+    void ListaMesajeToDs_eTransp(const std::string &strListaMesaje, tarvokin::db::MemTable &ds);
     // Twelve characters yyyymmddhhnn as a date-time (seconds 0); characters after the twelfth are
     // ignored. Throws tarvokin::DateFormatError when a field is missing, not a number, or out of
     // range.
@@ -273,10 +277,6 @@ private:
     // The reading of a time service: `address` its whole address, `member` the date-time's name.
     std::optional<tarvokin::DateTime> ReadTimeService(const std::string &address, const char *member);
 
-    // The invoice XML of a document by the kind literal ("Fact", "Quenlibar"); empty for any other
-    // kind, without running a routine, and for a NULL result.
-    std::string GenerateInvoiceXml(const std::optional<tarvokin::Date> &pDataDoc, const std::string &pTipDoc,
-                                   const std::string &pNrDoc, const std::string &pTipEfact);
     // Opens dsAnaf_eFact on a document key (closing it first).
     void OpenUploadRecord(tarvokin::Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc);
     // Steps shared by the two PDF conversions once the answer is in `answer`: judges it, writes
@@ -286,7 +286,8 @@ private:
     void ChooseClientCertificate(const tarvokin::net::CertificateList &candidates, int &index);
     // e-Transport: what tells the four uploads apart, and their shared frame.
     struct ETranspUpload;
-    // Runs `generator` (its inputs already set) for the declaration, sends it and records the row.
+    // Runs `generator` for the declaration, sends it and records the row. The generator gets the
+    // document key here, except the vehicle change's, whose inputs its caller sets.
     void UploadETransp(const ETranspUpload &kind, tarvokin::db::StoredProc &generator, const std::string &urlMod,
                        const std::string &cif, tarvokin::Date pDataDoc, const std::string &pTipDoc,
                        const std::string &pNrDoc, int pScv, const std::string &pUIT, int &statusCode,

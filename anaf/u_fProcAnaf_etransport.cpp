@@ -6,6 +6,7 @@
 #include "anaf/u_dmProcAnaf.h"
 #include "common/text.h"
 #include "company/u_dmCon.h"
+#include "platform/db/mem_table.h"
 #include "platform/net/url_text.h"
 
 #include <nlohmann/json.hpp>
@@ -177,6 +178,13 @@ void TfProcAnaf::UploadETransp(const ETranspUpload &kind, db::StoredProc &genera
     if (characterCount(pTipDoc) > 7 || characterCount(pNrDoc) > 15)
         throw AnafError(std::string("(") + kind.operation +
                         ") Eroare : tip_doc are cel mult 7 caractere si nr_doc cel mult 15; nu s-a transmis nimic");
+    // The vehicle change's generator takes the UIT in place of the key.
+    if (kind.kind != Kind::VehicleChange) {
+        generator.param("pdatadoc").setDate(pDataDoc);
+        generator.param("ptipdoc").setString(pTipDoc);
+        generator.param("pnrdoc").setString(pNrDoc);
+        generator.param("pscv").setInt(pScv);
+    }
     // Generated before the token is looked up: a failing generator sends nothing.
     generator.execute();
     const std::string xml = generator.output();
@@ -243,29 +251,14 @@ void TfProcAnaf::UploadETransp(const ETranspUpload &kind, db::StoredProc &genera
     }
 }
 
-namespace {
-
-// Readies a generator that takes the document key and the transport's number.
-db::StoredProc &keyed(db::StoredProc &generator, Date pDataDoc, const std::string &pTipDoc, const std::string &pNrDoc,
-                      int pScv)
-{
-    generator.param("pdatadoc").setDate(pDataDoc);
-    generator.param("ptipdoc").setString(pTipDoc);
-    generator.param("pnrdoc").setString(pNrDoc);
-    generator.param("pscv").setInt(pScv);
-    return generator;
-}
-
-} // namespace
-
 void TfProcAnaf::Upload_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
                                    const std::string &pTipDoc, const std::string &pNrDoc, int pScv,
                                    const std::string &pUIT, int &statusCode, std::string &statusText,
                                    std::string &content)
 {
     UploadETransp({ETranspUpload::Kind::Notification, "notificare", "Upload_eTransp", {}},
-                  keyed(dataModule().o_gen_xml_etransp, pDataDoc, pTipDoc, pNrDoc, pScv), urlMod, cif, pDataDoc,
-                  pTipDoc, pNrDoc, pScv, pUIT, statusCode, statusText, content);
+                  dataModule().o_gen_xml_etransp, urlMod, cif, pDataDoc, pTipDoc, pNrDoc, pScv, pUIT, statusCode,
+                  statusText, content);
 }
 
 void TfProcAnaf::StergeNotif_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
@@ -274,8 +267,8 @@ void TfProcAnaf::StergeNotif_eTranspApi(const std::string &urlMod, const std::st
                                         std::string &content)
 {
     UploadETransp({ETranspUpload::Kind::Deletion, "stergere", "StergeNotif_eTranspApi", {}},
-                  keyed(dataModule().o_gen_xml_etransp_sterge, pDataDoc, pTipDoc, pNrDoc, pScv), urlMod, cif,
-                  pDataDoc, pTipDoc, pNrDoc, pScv, pUIT, statusCode, statusText, content);
+                  dataModule().o_gen_xml_etransp_sterge, urlMod, cif, pDataDoc, pTipDoc, pNrDoc, pScv, pUIT,
+                  statusCode, statusText, content);
 }
 
 void TfProcAnaf::Confirmare_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
@@ -284,8 +277,8 @@ void TfProcAnaf::Confirmare_eTranspApi(const std::string &urlMod, const std::str
                                        std::string &content)
 {
     UploadETransp({ETranspUpload::Kind::Confirmation, "confirmare", "Confirmare_eTranspApi", {}},
-                  keyed(dataModule().o_gen_xml_etransp_confirm, pDataDoc, pTipDoc, pNrDoc, pScv), urlMod, cif,
-                  pDataDoc, pTipDoc, pNrDoc, pScv, pUIT, statusCode, statusText, content);
+                  dataModule().o_gen_xml_etransp_confirm, urlMod, cif, pDataDoc, pTipDoc, pNrDoc, pScv, pUIT,
+                  statusCode, statusText, content);
 }
 
 void TfProcAnaf::ModifVehicul_eTranspApi(const std::string &urlMod, const std::string &cif, Date pDataDoc,
@@ -368,7 +361,7 @@ void TfProcAnaf::GetListaMesaje_eTranspApi(const std::string &urlMod, const std:
     content = RESTResponseAnaf.content();
 }
 
-void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, MemoryTable &ds)
+void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, db::MemTable &ds)
 {
     const char *operation = "ListaMesajeToDs_eTransp";
     const json list = parsedObject(strListaMesaje, operation);
@@ -392,8 +385,7 @@ void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, Memo
         throw mismatch("\"mesaje\" nu este un vector");
     if (messages->empty())
         return;
-    const auto &fields = ds.fields();
-    if (std::find(fields.begin(), fields.end(), "mesaje") == fields.end())
+    if (!ds.hasField("mesaje"))
         throw AnafError(std::string("(") + operation + ") Eroare : tabela nu are campul \"mesaje\"");
     ds.close();
     ds.open();

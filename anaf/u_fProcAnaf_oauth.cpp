@@ -76,6 +76,16 @@ void resetToDefaults(net::RestClient &client, net::RestRequest &request, net::Re
     response.resetToDefaults();
 }
 
+// Aims a request at `resource` on `base`, with no parameter left from an earlier request.
+void aim(net::RestClient &client, net::RestRequest &request, const std::string &base, const std::string &resource,
+         net::RestMethod method)
+{
+    client.setBaseUrl(base);
+    request.setResource(resource);
+    request.setMethod(method);
+    request.clearParameters();
+}
+
 std::string statusAndBody(const net::RestResponse &answer)
 {
     return std::to_string(answer.statusCode()) + ", content = " + answer.content();
@@ -86,10 +96,8 @@ std::string statusAndBody(const net::RestResponse &answer)
 void TfProcAnaf::TestOAuthAnaf(const std::string &pServiciu)
 {
     const std::string token = GetUserAccessToken(dmCon_.glUser, pServiciu);
-    RESTClient1.setBaseUrl(settings_.address(AnafSettings::Host::Api) + "/TestOauth/jaxrs/hello");
-    RESTRequest1.setResource("");
-    RESTRequest1.setMethod(net::RestMethod::Get);
-    RESTRequest1.clearParameters();
+    aim(RESTClient1, RESTRequest1, settings_.address(AnafSettings::Host::Api) + "/TestOauth/jaxrs/hello", "",
+        net::RestMethod::Get);
     RESTRequest1.addParameter("Authorization", "Bearer " + token, net::RestParameter::Kind::Header);
     RESTRequest1.addParameter("name", "Test Hello App!");
     RESTRequest1.execute();
@@ -130,10 +138,7 @@ void TfProcAnaf::GenerareTokenAnaf(const std::string &pClientId, const std::stri
     const std::string server = settings_.address(AnafSettings::Host::Oauth);
 
     // The authorization server redirects to the callback receiver, whose answer is the one read.
-    RESTClient1.setBaseUrl(server);
-    RESTRequest1.setResource("/anaf-oauth2/v1/authorize");
-    RESTRequest1.setMethod(net::RestMethod::Get);
-    RESTRequest1.clearParameters();
+    aim(RESTClient1, RESTRequest1, server, "/anaf-oauth2/v1/authorize", net::RestMethod::Get);
     RESTRequest1.addParameter("response_type", "code");
     RESTRequest1.addParameter("token_content_type", "jwt");
     RESTRequest1.addParameter("client_id", pClientId);
@@ -149,10 +154,7 @@ void TfProcAnaf::GenerareTokenAnaf(const std::string &pClientId, const std::stri
     if (code->empty())
         return;
 
-    RESTClient1.setBaseUrl(server);
-    RESTRequest1.setResource("/anaf-oauth2/v1/token");
-    RESTRequest1.setMethod(net::RestMethod::Post);
-    RESTRequest1.clearParameters();
+    aim(RESTClient1, RESTRequest1, server, "/anaf-oauth2/v1/token", net::RestMethod::Post);
     RESTRequest1.addParameter("response_type", "token");
     RESTRequest1.addParameter("token_content_type", "jwt");
     RESTRequest1.addParameter("code", *code);
@@ -209,10 +211,8 @@ void TfProcAnaf::RefreshTokenAnaf(const std::string &pUser, const std::string &p
     if (!client)
         throw AnafError(noOAuthClientMessage(pUser, pServiciu));
 
-    RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Oauth));
-    RESTRequestAnaf.setResource("/anaf-oauth2/v1/token");
-    RESTRequestAnaf.setMethod(net::RestMethod::Post);
-    RESTRequestAnaf.clearParameters();
+    aim(RESTClientAnaf, RESTRequestAnaf, settings_.address(AnafSettings::Host::Oauth), "/anaf-oauth2/v1/token",
+        net::RestMethod::Post);
     RESTRequestAnaf.addParameter("response_type", "token");
     RESTRequestAnaf.addParameter("client_id", client->cid);
     RESTRequestAnaf.addParameter("client_secret", client->cs);

@@ -9,13 +9,11 @@
 #include "platform/archive/zip_reader.h"
 #include "platform/db/mem_table.h"
 #include "platform/net/text_decoding.h"
+#include "platform/os/files.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 using namespace tarvokin;
 
@@ -28,30 +26,13 @@ std::string listBound(DateTime local)
     return std::to_string(unixSecondsOf(local)) + "000";
 }
 
-// Writes the archive beside its destination first and moves it there whole, so the path holds
-// either its earlier content or the whole archive, never a part of it.
+// Writes the archive whole: the path holds either its earlier content or the whole archive.
 void writeArchive(const std::string &path, const std::string &bytes)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path partial = target;
-    partial += ".part-" + std::to_string(getpid());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            throw AnafError("Fisierul " + path + " nu poate fi scris");
-        }
-    }
-    std::error_code error;
-    fs::rename(partial, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        throw AnafError("Fisierul " + path + " nu poate fi scris: " + error.message());
+    try {
+        os::writeWholeFile(path, bytes);
+    } catch (const os::FileError &) {
+        throw AnafError("Fisierul " + path + " nu poate fi scris");
     }
 }
 

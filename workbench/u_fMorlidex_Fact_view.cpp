@@ -17,6 +17,9 @@ using namespace tarvokin;
 
 namespace {
 
+// The generator of the self-billed invoice XML.
+const char *const kSelfBilled = "Quenlibar";
+
 // What the ANAF conversion is told about the XML it renders: always an invoice (FACT1).
 const char *const kInvoiceType = "Invoice";
 
@@ -29,17 +32,6 @@ std::string proposedXmlName(Date dataDoc, std::string nrDoc)
     std::snprintf(date, sizeof date, "%04d.%02u.%02u", static_cast<int>(dataDoc.year()),
                   static_cast<unsigned>(dataDoc.month()), static_cast<unsigned>(dataDoc.day()));
     return "Morlidex_" + std::string(date) + "_" + nrDoc + ".xml";
-}
-
-// The self-billed invoice XML of a document; a NULL result reads as the empty text.
-std::string generatedXml(TdmProcAnaf &dm, Date dataDoc, const std::string &tipDoc, const std::string &nrDoc)
-{
-    db::StoredProc &generator = dm.o_gen_xml_efactura_furn;
-    generator.param("pdatadoc").setDate(dataDoc);
-    generator.param("ptipdoc").setString(tipDoc);
-    generator.param("pnrdoc").setString(nrDoc);
-    generator.execute();
-    return generator.output();
 }
 
 // Has ANAF render `xml` through the conversion the API flag chooses; the PDF's full path.
@@ -79,7 +71,7 @@ void TfMorlidex_Fact::ButtonGenXmlClick()
     OpenDialog1.setFileName(QString::fromStdString(proposedXmlName(dataDoc, nrDoc)));
     if (!OpenDialog1.execute())
         return;
-    const std::string xml = generatedXml(dmProcAnaf(), dataDoc, tipDoc, nrDoc);
+    const std::string xml = procAnaf().GenerateInvoiceXml(dataDoc, tipDoc, nrDoc, kSelfBilled);
     const QString path = OpenDialog1.fileName();
     os::writeWholeFile(path.toStdString(), xml);
     openWithDesktop(path);
@@ -89,7 +81,8 @@ void TfMorlidex_Fact::ButtonVeziPdfClick()
 {
     requireDocuments();
     const std::string nrDoc = dsDoc.asString("nr_doc");
-    const std::string xml = generatedXml(dmProcAnaf(), dsDoc.asDate("data_doc"), dsDoc.asString("tip_doc"), nrDoc);
+    const std::string xml =
+        procAnaf().GenerateInvoiceXml(dsDoc.asDate("data_doc"), dsDoc.asString("tip_doc"), nrDoc, kSelfBilled);
     openWithDesktop(renderedPdf(procAnaf(), dmProcAnaf(), xml, nrDoc));
 }
 

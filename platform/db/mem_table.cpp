@@ -35,6 +35,11 @@ void MemTable::requireOpen() const
         throw DatabaseError(name_ + ": Cannot perform this operation on a closed dataset");
 }
 
+bool MemTable::hasField(std::string_view field) const
+{
+    return std::any_of(fields_.begin(), fields_.end(), [&](const std::string &name) { return sameName(name, field); });
+}
+
 std::size_t MemTable::column(std::string_view field) const
 {
     for (std::size_t i = 0; i < fields_.size(); ++i)

@@ -27,6 +27,8 @@ public:
     void cancel() { pending_.reset(); }
     bool isAppending() const { return pending_.has_value(); }
 
+    bool hasField(std::string_view field) const;
+
     int recordCount() const { return static_cast<int>(rows_.size()); }
     const std::string &valueAt(int row, std::string_view field) const;
 

@@ -264,12 +264,6 @@ void refuseBrokenHeaders(const std::vector<std::pair<std::string, std::string>> 
 
 } // namespace
 
-HttpAnswer HttpExchange::perform() const
-{
-    HttpSession once;
-    return perform(once);
-}
-
 HttpAnswer HttpExchange::perform(HttpSession &session) const
 {
     refuseBrokenHeaders(headers);

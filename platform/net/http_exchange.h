@@ -57,8 +57,6 @@ struct HttpExchange {
 
     // Over the session's kept connections (see HttpSession).
     HttpAnswer perform(HttpSession &session) const;
-    // Over a connection of its own, closed when the answer is in.
-    HttpAnswer perform() const;
 };
 
 } // namespace tarvokin::net

@@ -3,10 +3,7 @@
 
 #include "common/text.h"
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using sandbox::Answer;
-using sandbox::Role;
+using namespace anaf_test;
 
 namespace {
 

@@ -17,6 +17,12 @@
 
 namespace anaf_test {
 
+// The names the ANAF tests use, brought in with `using namespace anaf_test;`.
+using namespace tarvokin;
+using tarvokin::sandbox::Answer;
+using tarvokin::sandbox::Mode;
+using tarvokin::sandbox::Role;
+
 inline tarvokin::sandbox::Answer jsonAnswer(int status, std::string body)
 {
     return tarvokin::sandbox::Answer::text(status, std::move(body), "application/json");
@@ -62,7 +68,13 @@ protected:
         std::filesystem::remove_all(certificates);
         std::filesystem::create_directories(certificates);
     }
-    void TearDown() override { std::filesystem::remove_all(certificates); }
+    // The sandbox serves the whole process: a test that switches it to its realistic mode gets
+    // the scripted one back here.
+    void TearDown() override
+    {
+        box.setMode(tarvokin::sandbox::Mode::Scripted);
+        std::filesystem::remove_all(certificates);
+    }
 
     AnafSettings settings() const
     {

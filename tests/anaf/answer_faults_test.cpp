@@ -8,13 +8,7 @@
 
 #include <functional>
 
-using namespace tarvokin;
-using anaf_test::DocKey;
-using anaf_test::EfacturaTest;
-using anaf_test::UploadRecord;
-using anaf_test::uploadXml;
-using sandbox::Answer;
-using sandbox::Role;
+using namespace anaf_test;
 using testsupport::RawHttpServer;
 
 namespace {

@@ -6,10 +6,7 @@
 
 #include <fstream>
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using sandbox::Answer;
-using sandbox::Role;
+using namespace anaf_test;
 namespace fs = std::filesystem;
 
 namespace {

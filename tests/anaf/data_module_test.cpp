@@ -1,8 +1,7 @@
 // The ANAF data module's components against the company schema, and the client's settings.
 #include "anaf_fixture.h"
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
+using namespace anaf_test;
 
 TEST_F(AnafTest, every_query_of_the_data_module_opens_on_the_company_schema)
 {

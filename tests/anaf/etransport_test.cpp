@@ -3,20 +3,16 @@
 #include "anaf_fixture.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/mem_table.h"
 #include "platform/db/query.h"
+#include "platform/db/sql_statement.h"
 #include "platform/net/http_status_error.h"
 #include "sandbox/realistic_state.h"
 
 #include <functional>
 #include <map>
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using anaf_test::failure;
-using anaf_test::jsonAnswer;
-using sandbox::Answer;
-using sandbox::Mode;
-using sandbox::Role;
+using namespace anaf_test;
 
 namespace {
 
@@ -47,16 +43,15 @@ protected:
         tipDoc = q.asString("tip_doc");
         nrDoc = q.asString("nr_doc");
     }
-    void TearDown() override
-    {
-        box.setMode(Mode::Scripted);
-        AnafTest::TearDown();
-    }
 
-    std::string keySql(int scv) const
+    // Binds the transport's key to :data_doc, :tip_doc, :nr_doc and :scv.
+    template <typename Statement>
+    void bindKey(Statement &statement, int scv) const
     {
-        return "data_doc = '" + toIsoDate(dataDoc) + "' and tip_doc = '" + tipDoc + "' and nr_doc = '" + nrDoc +
-               "' and scv = " + std::to_string(scv);
+        statement.param("data_doc").setDate(dataDoc);
+        statement.param("tip_doc").setString(tipDoc);
+        statement.param("nr_doc").setString(nrDoc);
+        statement.param("scv").setInt(scv);
     }
 
     // The action rows of a transport, oldest first.
@@ -67,8 +62,9 @@ protected:
                     "select actiune, uit, index_incarcare, xml_e_transp, err_incarcare, data_incarcare::text as "
                     "data_incarcare, stare, err_stare, data_stare::text as data_stare, nr_auto, nr_remorca_1, "
                     "nr_remorca_2, data_modif_vehicul::text as data_modif_vehicul, obs_modif_vehicul, cand::text as cand"
-                    " from anaf_e_transp_actiuni where " +
-                        keySql(scv) + " order by cand");
+                    " from anaf_e_transp_actiuni where data_doc = :data_doc and tip_doc = :tip_doc and nr_doc = :nr_doc"
+                    " and scv = :scv order by cand");
+        bindKey(q, scv);
         q.open();
         std::vector<Row> result;
         for (int r = 0; r < q.recordCount(); ++r) {
@@ -85,9 +81,14 @@ protected:
     // A transport that already has a UIT in force, as an earlier accepted notification left it.
     void notified(int scv, const std::string &uit)
     {
-        company.run("INSERT INTO anaf_e_transp_actiuni (data_doc, tip_doc, nr_doc, scv, cand, actiune, uit) VALUES ('" +
-                    toIsoDate(dataDoc) + "', '" + tipDoc + "', '" + nrDoc + "', " + std::to_string(scv) + ", '" +
-                    priorCand + "', 'notificare', '" + uit + "')");
+        db::Connection connection(testsupport::pgSettings(company.name()));
+        db::SqlStatement insert(connection, "notified",
+                                "INSERT INTO anaf_e_transp_actiuni (data_doc, tip_doc, nr_doc, scv, cand, actiune, uit)"
+                                " VALUES (:data_doc, :tip_doc, :nr_doc, :scv, CAST(:cand AS timestamp), 'notificare', :uit)");
+        bindKey(insert, scv);
+        insert.param("cand").setString(priorCand);
+        insert.param("uit").setString(uit);
+        insert.execute();
     }
 };
 
@@ -334,11 +335,11 @@ TEST_F(ETransport, against_the_sandbox_uploads_are_recorded_and_the_state_and_li
     dm.glUseAnafAPI = true;
     proc.GetListaMesaje_eTranspApi("prod", "5", "12345674", code, text, content);
     EXPECT_EQ(code, 200);
-    MemoryTable ds({"mesaje"});
+    db::MemTable ds("ds", {"mesaje"});
     proc.ListaMesajeToDs_eTransp(content, ds);
     ASSERT_EQ(ds.recordCount(), 2); // the two accepted "prod" notifications
     for (int r = 0; r < ds.recordCount(); ++r)
-        EXPECT_EQ(ds.value(r, "mesaje").rfind(R"({"tip":"NOT","stare":"OK","uit":")", 0), 0u) << ds.value(r, "mesaje");
+        EXPECT_EQ(ds.valueAt(r, "mesaje").rfind(R"({"tip":"NOT","stare":"OK","uit":")", 0), 0u) << ds.valueAt(r, "mesaje");
 
     proc.GetListaMesaje_eTranspApi("prod", "61", "12345674", code, text, content);
     EXPECT_EQ(failure([&] { proc.ListaMesajeToDs_eTransp(content, ds); }), "Numarul de zile trebuie sa fie intre 1 si 60");
@@ -417,17 +418,18 @@ TEST_F(ETransport, the_list_loader_keeps_one_row_per_message_or_what_it_held)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        MemoryTable ds({"id", "mesaje"});
+        db::MemTable ds("ds", {"id", "mesaje"});
+        ds.open();
         ds.append();
         ds.setString("mesaje", "old");
         ds.post();
         EXPECT_EQ(failure([&] { proc.ListaMesajeToDs_eTransp(c.list, ds); }), c.message);
         std::vector<std::string> held;
         for (int r = 0; r < ds.recordCount(); ++r)
-            held.push_back(ds.value(r, "mesaje"));
+            held.push_back(ds.valueAt(r, "mesaje"));
         EXPECT_EQ(held, c.rows);
     }
-    MemoryTable other({"text"});
+    db::MemTable other("other", {"text"});
     EXPECT_NE(failure([&] { proc.ListaMesajeToDs_eTransp(R"({"mesaje":[1]})", other); }), "");
 }
 

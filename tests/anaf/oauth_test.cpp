@@ -6,13 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/net/url_text.h"
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using anaf_test::failure;
-using anaf_test::jsonAnswer;
-using sandbox::Answer;
-using sandbox::Mode;
-using sandbox::Role;
+using namespace anaf_test;
 
 namespace {
 
@@ -44,11 +38,6 @@ protected:
         callback = box.baseUrl(Role::Callback) + callbackPath;
         company.run("UPDATE oauth2_api_anaf_kesp SET cbu = '" + callback + "'");
         std::filesystem::copy_file(box.pki().client("ana").pkcs12File, certificates / "ana.p12");
-    }
-    void TearDown() override
-    {
-        box.setMode(Mode::Scripted);
-        AnafTest::TearDown();
     }
 
     Tokens stored(const std::string &cid = anaCid)

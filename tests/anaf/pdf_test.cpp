@@ -8,10 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-using namespace tarvokin;
-using anaf_test::EfacturaTest;
-using sandbox::Answer;
-using sandbox::Role;
+using namespace anaf_test;
 
 namespace {
 
@@ -65,7 +62,6 @@ protected:
     void TearDown() override
     {
         std::filesystem::remove_all(common);
-        box.setMode(sandbox::Mode::Scripted);
         EfacturaTest::TearDown();
     }
 

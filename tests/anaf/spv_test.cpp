@@ -16,10 +16,7 @@
 #include <fstream>
 #include <iterator>
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using sandbox::Answer;
-using sandbox::Role;
+using namespace anaf_test;
 using testsupport::localAt;
 using testsupport::ZoneScope;
 

@@ -1,11 +1,7 @@
 // GetInfAnaf and GetInfDocAnaf against the sandbox's taxpayer-information service.
 #include "anaf_fixture.h"
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using sandbox::Answer;
-using sandbox::Mode;
-using sandbox::Role;
+using namespace anaf_test;
 
 namespace {
 
@@ -22,11 +18,6 @@ protected:
         AnafTest::SetUp();
         box.setMode(Mode::Realistic);
         dm.glUrlAnafContribuabili = box.baseUrl(Role::Taxpayer) + servicePath;
-    }
-    void TearDown() override
-    {
-        box.setMode(Mode::Scripted);
-        AnafTest::TearDown();
     }
 };
 

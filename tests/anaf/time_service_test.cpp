@@ -8,10 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-using namespace tarvokin;
-using anaf_test::AnafTest;
-using sandbox::Answer;
-using sandbox::Role;
+using namespace anaf_test;
 using testsupport::localAt;
 
 namespace {

@@ -3,12 +3,7 @@
 
 #include "platform/net/http_status_error.h"
 
-using namespace tarvokin;
-using anaf_test::DocKey;
-using anaf_test::EfacturaTest;
-using anaf_test::uploadXml;
-using sandbox::Answer;
-using sandbox::Role;
+using namespace anaf_test;
 
 namespace {
 

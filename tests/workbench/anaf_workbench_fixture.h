@@ -33,6 +33,7 @@ protected:
         settings.time = box->baseUrl(Role::Time);
         settings.worldTime = box->baseUrl(Role::WorldTime);
         settings.tls.caFile = box->caFile();
+        configure(settings);
         proc = std::make_unique<TfProcAnaf>(*dm, settings);
         dmProc = std::make_unique<TdmProcAnaf>(*dm);
         proc->setDataModule(*dmProc);
@@ -41,6 +42,9 @@ protected:
         dm->glEuCuiNum = "12345674";
         form->setAnafClient(*proc, *dmProc);
     }
+
+    // Settings a fixture adds to the sandbox's addresses (its own folders, say).
+    virtual void configure(AnafSettings &) {}
 
     void TearDown() override
     {

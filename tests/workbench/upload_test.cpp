@@ -1,16 +1,11 @@
 // The workbench's "Trimite eFact" and "Valideaza XML" against a company of the test's own and the
 // sandbox's scripted answers.
-#include "workbench_fixture.h"
+#include "anaf_workbench_fixture.h"
 
-#include "anaf/anaf_settings.h"
-#include "anaf/u_dmProcAnaf.h"
-#include "anaf/u_fProcAnaf.h"
 #include "platform/ui/prompter.h"
-#include "tests/support/local_sandbox.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
 
 #include <optional>
 #include "tests/support/offscreen_main.h"
@@ -43,29 +38,14 @@ std::string uploadXml(const std::string &index)
            " index_incarcare=\"" + index + "\"/>";
 }
 
-class UploadFixture : public WorkbenchFixture {
+class UploadFixture : public AnafWorkbenchFixture {
 protected:
-    tarvokin::sandbox::Sandbox &box = tarvokin::testsupport::LocalSandbox::get();
-    std::unique_ptr<TfProcAnaf> proc;
-    std::unique_ptr<TdmProcAnaf> dmProc;
     std::vector<QString> asked;
     Prompter::Answer answer = Prompter::Answer::No;
 
     void SetUp() override
     {
-        WorkbenchFixture::SetUp();
-        box.script().clear();
-        AnafSettings settings;
-        settings.api = box.baseUrl(Role::Api);
-        settings.publicServices = box.baseUrl(Role::Public);
-        settings.tls.caFile = box.caFile();
-        proc = std::make_unique<TfProcAnaf>(*dm, settings);
-        dmProc = std::make_unique<TdmProcAnaf>(*dm);
-        proc->setDataModule(*dmProc);
-        dmProc->glUseAnafAPI = true;
-        dm->glUser = "ana";
-        dm->glEuCuiNum = "12345674";
-        form->setAnafClient(*proc, *dmProc);
+        AnafWorkbenchFixture::SetUp();
         Prompter::setAnswerer([this](const QString &text) {
             asked.push_back(text);
             return answer;
@@ -75,10 +55,7 @@ protected:
     void TearDown() override
     {
         Prompter::setAnswerer({});
-        form.reset();
-        dmProc.reset();
-        proc.reset();
-        WorkbenchFixture::TearDown();
+        AnafWorkbenchFixture::TearDown();
     }
 
     void press(const std::string &nrDoc)
@@ -91,12 +68,10 @@ protected:
     std::vector<std::string> paths() const
     {
         std::vector<std::string> sent;
-        for (const RequestRecord &r : box.script().requests())
+        for (const RequestRecord &r : box->script().requests())
             sent.push_back(r.path);
         return sent;
     }
-
-    QStringList logLines() const { return form->Memo1->toPlainText().split(u'\n'); }
 
     // The document's anaf_e_fact row as texts; std::nullopt for a NULL column.
     std::vector<std::optional<std::string>> stored(const std::string &nrDoc)
@@ -128,15 +103,15 @@ TEST_F(UploadFixture, an_empty_or_closed_list_is_refused_and_the_log_is_kept)
     ASSERT_EQ(form->dsDoc.recordCount(), 0);
     EXPECT_THROW(form->cxGrid1DBTableView1Btn1PropertiesButtonClick(0), std::runtime_error);
     EXPECT_EQ(logLines(), QStringList{"earlier"});
-    EXPECT_TRUE(box.script().requests().empty());
+    EXPECT_TRUE(box->script().requests().empty());
 }
 
 TEST_F(UploadFixture, a_valid_document_without_an_index_is_validated_uploaded_and_its_index_shown)
 {
     searchAll();
     form->log("earlier");
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml, "application/json"));
-    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5005")));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml, "application/json"));
+    box->script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5005")));
     press("AF001004");
 
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
@@ -178,13 +153,13 @@ TEST_F(UploadFixture, the_resend_rule_over_the_stored_and_the_refreshed_state)
                   " nr_doc, '5001', " + (c.stare ? "'" + std::string(c.stare) + "'" : std::string("NULL")) +
                   " FROM doc WHERE nr_doc = 'AF001004'");
         searchAll();
-        box.script().clear();
+        box->script().clear();
         errors.clear();
         form->log("earlier");
         if (c.state)
-            box.script().enqueue(Role::Api, "GET", statePath, *c.state);
-        box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
-        box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5002")));
+            box->script().enqueue(Role::Api, "GET", statePath, *c.state);
+        box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+        box->script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5002")));
         press("AF001004");
 
         std::vector<std::string> expected;
@@ -224,9 +199,9 @@ TEST_F(UploadFixture, a_pressed_document_hidden_by_the_filter_after_the_refresh_
     searchAll();
     docs()->setFilterText(form->cxGrid1DBTableView1stare, "n");
     ASSERT_GE(rowOf("AF001005"), 0);
-    box.script().enqueue(Role::Api, "GET", statePath, Answer::xml(200, stateXml("ok")));
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
-    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5009")));
+    box->script().enqueue(Role::Api, "GET", statePath, Answer::xml(200, stateXml("ok")));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box->script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5009")));
     press("AF001004");
 
     EXPECT_EQ(paths(), std::vector<std::string>{statePath});
@@ -246,8 +221,8 @@ TEST_F(UploadFixture, a_document_gone_from_the_list_before_the_refresh_is_named_
     form->log("earlier");
     // Deleted by someone else after the list was read: the refresh no longer finds it.
     inCompany("DELETE FROM doc WHERE nr_doc = 'AF001004'");
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
-    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5005")));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box->script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5005")));
     press("AF001004");
 
     EXPECT_EQ(errors, std::vector<QString>{"Factura nrFact=AF001004 nu mai este in lista; nu se mai face nimic pentru ea."});
@@ -262,7 +237,7 @@ TEST_F(UploadFixture, an_xml_found_not_valid_is_sent_only_when_the_operator_says
     searchAll();
     const QString question = "Eroare la validarea xml-ului: (Validare_xml_eFactApi) EROARE la validare: " +
                              QString(invalidXml) + "\rSe transmite ?";
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, invalidXml));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, invalidXml));
     answer = Prompter::Answer::No;
     press("AF001004");
     EXPECT_EQ(asked, std::vector<QString>{question});
@@ -272,10 +247,10 @@ TEST_F(UploadFixture, an_xml_found_not_valid_is_sent_only_when_the_operator_says
     EXPECT_FALSE(stored("AF001004")[2]);
 
     // A validation that raises asks with an empty error text; Yes sends.
-    box.script().clear();
+    box->script().clear();
     asked.clear();
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(503, "busy"));
-    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5003")));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(503, "busy"));
+    box->script().enqueue(Role::Api, "POST", uploadPath, Answer::xml(200, uploadXml("5003")));
     answer = Prompter::Answer::Yes;
     press("AF001004");
     EXPECT_EQ(asked, std::vector<QString>{"Eroare la validarea xml-ului: \rSe transmite ?"});
@@ -290,9 +265,9 @@ TEST_F(UploadFixture, an_upload_that_raises_is_recorded_in_prod_only_and_the_lis
     inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, data_incarcare, index_incarcare, stare) SELECT"
               " data_doc, tip_doc, nr_doc, '202603011200', '5001', 'nok' FROM doc WHERE nr_doc = 'AF001004'");
     searchAll();
-    box.script().enqueue(Role::Api, "GET", statePath, Answer::xml(200, stateXml("nok")));
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
-    box.script().enqueue(Role::Api, "POST", uploadPath, Answer::text(503, "busy"));
+    box->script().enqueue(Role::Api, "GET", statePath, Answer::xml(200, stateXml("nok")));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box->script().enqueue(Role::Api, "POST", uploadPath, Answer::text(503, "busy"));
     press("AF001004");
     EXPECT_EQ(logLines().value(2), "Trimitere XML - nrFact=AF001004, err=HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(stored("AF001004"), (std::vector<std::optional<std::string>>{
@@ -304,14 +279,14 @@ TEST_F(UploadFixture, an_upload_that_raises_is_recorded_in_prod_only_and_the_lis
 
     // In "test" the failure is only logged; a 400 answer gives two lines.
     form->ComboBoxMediu->setCurrentText("test");
-    box.script().clear();
-    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/validare/FACT1", Answer::text(200, validXml));
-    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/upload", Answer::text(503, "busy"));
+    box->script().clear();
+    box->script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/validare/FACT1", Answer::text(200, validXml));
+    box->script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/upload", Answer::text(503, "busy"));
     press("AF001004");
     EXPECT_EQ(logLines().value(1), "Trimitere XML - nrFact=AF001004, err=HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(stored("AF001004")[2], "HTTP/1.1 503 Service Unavailable"); // unchanged
-    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/validare/FACT1", Answer::text(200, validXml));
-    box.script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/upload", Answer::text(400, "cerere"));
+    box->script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/validare/FACT1", Answer::text(200, validXml));
+    box->script().enqueue(Role::Api, "POST", "/test/FCTEL/rest/upload", Answer::text(400, "cerere"));
     press("AF001004");
     EXPECT_EQ(logLines().mid(1), (QStringList{"Trimitere XML - nrFact=AF001004, err. http, StatusCode=400",
                                               "Trimitere XML - nrFact=AF001004, content=cerere"}));
@@ -323,8 +298,8 @@ TEST_F(UploadFixture, the_validation_button_logs_each_verdict_with_the_separator
     searchAll();
     focus("AF001004");
     form->log("earlier");
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
-    box.script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, invalidXml));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, validXml));
+    box->script().enqueue(Role::Api, "POST", validationPath, Answer::text(200, invalidXml));
     form->ButtonValidareXml->click();
     form->ButtonValidareXml->click();
     dm->glUser = "vlad"; // no token: the API variant raises
@@ -339,16 +314,16 @@ TEST_F(UploadFixture, the_validation_button_logs_each_verdict_with_the_separator
                               "serviciul = \"eFact\" (tabela oauth2_client_serviciu_em)",
                               separator, " "}));
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(box.script().requests().size(), 2u);
+    EXPECT_EQ(box->script().requests().size(), 2u);
 
     // The public services when the operator has no API access.
     dmProc->glUseAnafAPI = false;
     form->clearLog();
-    box.script().enqueue(Role::Public, "POST", validationPath, Answer::text(200, validXml));
+    box->script().enqueue(Role::Public, "POST", validationPath, Answer::text(200, validXml));
     form->ButtonValidareXml->click();
     EXPECT_EQ(logLines().value(0), "Validare XML - nrFact=AF001004, fisierul XML este valid.");
-    ASSERT_EQ(box.script().requests(Role::Public).size(), 1u);
-    EXPECT_FALSE(box.script().requests(Role::Public)[0].header("Authorization"));
+    ASSERT_EQ(box->script().requests(Role::Public).size(), 1u);
+    EXPECT_FALSE(box->script().requests(Role::Public)[0].header("Authorization"));
 
     // With the list closed the key is empty: no refusal, the generator's verdict is logged.
     form->dsDoc.close();

@@ -1,14 +1,10 @@
 // "Vezi XML", "Vezi PDF XML" and the message column "Mesaj SPV" against a company of the test's
 // own and the sandbox, which renders real PDFs. The file dialog is answered and the desktop's
 // program recorded.
-#include "workbench_fixture.h"
+#include "anaf_workbench_fixture.h"
 
-#include "anaf/anaf_settings.h"
-#include "anaf/u_dmProcAnaf.h"
-#include "anaf/u_fProcAnaf.h"
 #include "platform/ui/desktop_opener.h"
 #include "platform/ui/open_dialog.h"
-#include "tests/support/local_sandbox.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -37,38 +33,28 @@ std::string fileBytes(const std::filesystem::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ViewFixture : public WorkbenchFixture {
+class ViewFixture : public AnafWorkbenchFixture {
 protected:
-    tarvokin::sandbox::Sandbox &box = tarvokin::testsupport::LocalSandbox::get();
     const std::filesystem::path base =
         std::filesystem::temp_directory_path() / ("tvk-view-" + std::to_string(getpid()));
     const std::filesystem::path roaming = base / "roaming";
     const std::filesystem::path common = base / "common";
-    std::unique_ptr<TfProcAnaf> proc;
-    std::unique_ptr<TdmProcAnaf> dmProc;
 
     std::vector<QString> proposed;            // what the dialog was shown with
     std::optional<QString> chosen;            // its answer; nothing: cancelled
     std::vector<QString> opened;              // what the desktop was given
     bool desktopHasProgram = true;
 
+    void configure(AnafSettings &settings) override { settings.folders = {roaming.string(), common.string()}; }
+
     void SetUp() override
     {
-        WorkbenchFixture::SetUp();
         std::filesystem::remove_all(base);
         std::filesystem::create_directories(base);
-        box.script().clear();
-        box.setMode(Mode::Realistic);
-        AnafSettings settings;
-        settings.api = box.baseUrl(Role::Api);
-        settings.publicServices = box.baseUrl(Role::Public);
-        settings.tls.caFile = box.caFile();
-        settings.folders = {roaming.string(), common.string()};
-        proc = std::make_unique<TfProcAnaf>(*dm, settings);
-        dmProc = std::make_unique<TdmProcAnaf>(*dm);
-        proc->setDataModule(*dmProc);
-        dm->glUser = "ana";
-        form->setAnafClient(*proc, *dmProc);
+        AnafWorkbenchFixture::SetUp();
+        box->setMode(Mode::Realistic);
+        // The public services unless a test turns the API on.
+        dmProc->glUseAnafAPI = false;
         chosen = QString::fromStdString((base / "chosen.xml").string());
         OpenDialog::setPresenter([this](QWidget *, const QString &fileName) {
             proposed.push_back(fileName);
@@ -85,11 +71,8 @@ protected:
         OpenDialog::setPresenter({});
         DesktopOpener::setOpener({});
         QLocale::setDefault(QLocale::c());
-        box.setMode(Mode::Scripted);
-        form.reset();
-        dmProc.reset();
-        proc.reset();
-        WorkbenchFixture::TearDown();
+        box->setMode(Mode::Scripted);
+        AnafWorkbenchFixture::TearDown();
         std::filesystem::remove_all(base);
     }
 
@@ -132,7 +115,7 @@ protected:
     std::vector<std::string> transformPaths() const
     {
         std::vector<std::string> paths;
-        for (const RequestRecord &r : box.script().requests())
+        for (const RequestRecord &r : box->script().requests())
             if (r.path.find("/transformare/") != std::string::npos)
                 paths.push_back(r.path);
         return paths;
@@ -157,7 +140,7 @@ TEST_F(ViewFixture, vezi_xml_proposes_the_dated_name_without_blanks_and_writes_t
     EXPECT_EQ(fileBytes(base / "chosen.xml"), xml); // no byte-order mark, nothing added
     EXPECT_EQ(opened, std::vector<QString>(3, *chosen));
     EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(box.script().requests().empty());
+    EXPECT_TRUE(box->script().requests().empty());
 }
 
 TEST_F(ViewFixture, cancelling_the_dialog_generates_writes_and_opens_nothing)
@@ -196,7 +179,7 @@ TEST_F(ViewFixture, vezi_pdf_xml_renders_the_document_under_its_number_through_t
     } cases[] = {{true, "/prod/FCTEL/rest/transformare/FACT1"}, {false, "/prod/FCTEL/rest/transformare/FACT1/DA"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        box.script().clear();
+        box->script().clear();
         opened.clear();
         std::filesystem::remove_all(common);
         dmProc->glUseAnafAPI = c.api;
@@ -218,7 +201,7 @@ TEST_F(ViewFixture, a_pdf_through_the_api_needs_an_efactura_client_and_the_publi
     form->ButtonVeziPdf->click();
     EXPECT_EQ(errors, std::vector<QString>{
                           "Userul \"vlad\", nu are drepturi de acces la serviciul = \"eFact\" (tabela oauth2_client_serviciu_em)"});
-    EXPECT_TRUE(box.script().requests().empty());
+    EXPECT_TRUE(box->script().requests().empty());
     EXPECT_FALSE(std::filesystem::exists(common / "AF001004.pdf"));
     EXPECT_TRUE(opened.empty());
 
@@ -246,7 +229,7 @@ TEST_F(ViewFixture, a_message_xml_has_a_byte_order_mark_and_a_closing_crlf_and_a
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"5001.xml"});
     EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(box.script().requests().empty());
+    EXPECT_TRUE(box->script().requests().empty());
 }
 
 TEST_F(ViewFixture, only_a_received_invoice_message_is_rendered_as_pdf)
@@ -261,7 +244,7 @@ TEST_F(ViewFixture, only_a_received_invoice_message_is_rendered_as_pdf)
     for (const char *id : {"30001", "30002", "30003", "30004"})
         pressMessage(id, 1);
     EXPECT_EQ(errors, std::vector<QString>(4, kOnlyReceived));
-    EXPECT_TRUE(box.script().requests().empty());
+    EXPECT_TRUE(box->script().requests().empty());
     EXPECT_TRUE(opened.empty());
 
     errors.clear();
@@ -294,7 +277,7 @@ TEST_F(ViewFixture, the_message_column_refuses_a_closed_or_empty_list_and_other_
     form->cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(2);
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(std::filesystem::exists(roaming));
-    EXPECT_TRUE(box.script().requests().empty());
+    EXPECT_TRUE(box->script().requests().empty());
 }
 
 TEST_F(ViewFixture, the_document_buttons_refuse_an_empty_list)
@@ -304,7 +287,7 @@ TEST_F(ViewFixture, the_document_buttons_refuse_an_empty_list)
     form->ButtonVeziPdf->click();
     EXPECT_EQ(errors, std::vector<QString>(2, QStringLiteral("Nu aveti inregistrari. Apasati butonul \"Cauta\"")));
     EXPECT_TRUE(proposed.empty());
-    EXPECT_TRUE(box.script().requests().empty());
+    EXPECT_TRUE(box->script().requests().empty());
 }
 
 TEST_F(ViewFixture, names_from_data_that_could_leave_their_folder_are_refused_and_nothing_is_written)
