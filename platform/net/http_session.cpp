@@ -60,6 +60,9 @@ void HttpSession::finished(CURL *handle, bool certificateAsked)
         connectionsOpened_ += opened;
     underWay = nullptr;
     // The exchange's buffers, headers and callbacks die with it: the handle must not point at them.
+    // The list of cookie files that turned the cookie engine on is not freed by a reset: clear it
+    // (and the exchange's cookies with it) first, or every exchange would leave its entry behind.
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, nullptr);
     curl_easy_reset(handle);
     if (certificateAsked)
         easy_.reset();
