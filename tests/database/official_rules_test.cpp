@@ -218,9 +218,15 @@ TEST_F(OfficialRules, edge_documents_make_invoices_the_official_rules_accept)
     expectAccepted(invoices);
 }
 
+// The generators' own refusals need no outside tool.
+class GeneratorRefusals : public ::testing::Test {
+protected:
+    Db db;
+};
+
 // Data that cannot make an invoice the rules accept: the generator refuses, naming the document
 // and each missing or conflicting item, instead of writing an invoice ANAF would refuse.
-TEST_F(OfficialRules, documents_that_cannot_make_an_accepted_invoice_are_refused_naming_what_is_missing)
+TEST_F(GeneratorRefusals, documents_that_cannot_make_an_accepted_invoice_are_refused_naming_what_is_missing)
 {
     RolledBack tx(db);
     db.exec("INSERT INTO partener (partener, cod_cci, adr_cod_iso_tara, adr_judet, adr_localitate, adr_strada) VALUES "
