@@ -30,7 +30,8 @@ const Variant variants[] = {
 };
 
 // Bytes that no text decoding keeps: a NUL, a lone high byte, a CR LF.
-const std::string pdfBytes = std::string("%PDF-1.4\n\0\xFF\xFE\r\nbody\n%%EOF", 27);
+const char pdfRaw[] = "%PDF-1.4\n\0\xFF\xFE\r\nbody\n%%EOF";
+const std::string pdfBytes(pdfRaw, sizeof pdfRaw - 1);
 
 std::string fileBytes(const std::filesystem::path &path)
 {
