@@ -3,127 +3,20 @@
 #include "anaf/u_fProcAnaf.h"
 
 #include "anaf/anaf_error.h"
+#include "anaf/etransport_answer.h"
 #include "anaf/u_dmProcAnaf.h"
 #include "common/text.h"
 #include "company/u_dmCon.h"
 #include "platform/db/mem_table.h"
 #include "platform/net/url_text.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <optional>
 
 using namespace tarvokin;
 
-namespace {
-
-// Members keep the order ANAF wrote them in, so that their JSON text reads as it came.
-using json = nlohmann::ordered_json;
-
-void writeString(std::string &out, const std::string &text)
-{
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    out += '"';
-}
-
-void writeCompact(std::string &out, const json &value)
-{
-    if (value.is_string()) {
-        writeString(out, value.get_ref<const std::string &>());
-    } else if (value.is_array()) {
-        out += '[';
-        bool first = true;
-        for (const json &item : value) {
-            if (!first)
-                out += ',';
-            first = false;
-            writeCompact(out, item);
-        }
-        out += ']';
-    } else if (value.is_object()) {
-        out += '{';
-        bool first = true;
-        for (const auto &[name, item] : value.items()) {
-            if (!first)
-                out += ',';
-            first = false;
-            writeString(out, name);
-            out += ':';
-            writeCompact(out, item);
-        }
-        out += '}';
-    } else {
-        out += value.dump();
-    }
-}
-
-// A value as compact JSON: no blanks or line breaks; in strings only the quote, the backslash
-// and backspace, tab, line feed, form feed and carriage return are escaped, every other
-// character (beyond ASCII included) stands as it is.
-std::string jsonText(const json &value)
-{
-    std::string out;
-    writeCompact(out, value);
-    return out;
-}
-
-// A member's JSON text; a missing member gives the empty text.
-std::string jsonTextOf(const json &object, const char *name)
-{
-    const auto found = object.find(name);
-    return found == object.end() ? std::string() : jsonText(*found);
-}
-
-// A member read as text: a string's characters, a number as written, anything else as its JSON
-// text; a missing member or null gives the empty text.
-std::string textOf(const json &object, const char *name)
-{
-    const auto found = object.find(name);
-    if (found == object.end() || found->is_null())
-        return {};
-    if (found->is_string())
-        return found->get<std::string>();
-    return jsonText(*found);
-}
-
-// The answer as a JSON object; "(<operation>) Eroare la parsare Json" for text that is not JSON.
-json parsedObject(const std::string &content, const std::string &operation)
-{
-    json parsed = json::parse(content, nullptr, false);
-    if (parsed.is_discarded())
-        throw AnafError("(" + operation + ") Eroare la parsare Json");
-    if (!parsed.is_object())
-        throw AnafError("(" + operation + ") Eroare : raspunsul JSON nu este un obiect");
-    return parsed;
-}
-
-// A number within dateResponse: the characters at [from, from + length) that the text has.
-int numberAt(const std::string &text, std::size_t from, std::size_t length)
-{
-    const std::string digits = from < text.size() ? text.substr(from, length) : std::string();
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || digits[0] == '-')
-        throw DateFormatError("\"" + text + "\" nu este o data ANAF (aaaallzzhhmm)");
-    return value;
-}
-
-} // namespace
+using namespace etransport_answer;
 
 // What tells the four uploads apart.
 struct TfProcAnaf::ETranspUpload {
@@ -139,16 +32,7 @@ struct TfProcAnaf::ETranspUpload {
 
 DateTime TfProcAnaf::DateResposeToDate(const std::string &pDateRespose)
 {
-    using namespace std::chrono;
-    const int y = numberAt(pDateRespose, 0, 4);
-    const int mo = numberAt(pDateRespose, 4, 2);
-    const int d = numberAt(pDateRespose, 6, 2);
-    const int h = numberAt(pDateRespose, 8, 2);
-    const int mi = numberAt(pDateRespose, 10, 2);
-    const year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
-    if (y < 1 || y > 9999 || !date.ok() || h > 23 || mi > 59)
-        throw DateFormatError("\"" + pDateRespose + "\" nu este o data ANAF (aaaallzzhhmm)");
-    return makeDateTime(date, h, mi);
+    return responseDate(pDateRespose);
 }
 
 void TfProcAnaf::PrepareETranspRequest(net::RestMethod method, const std::string &resource)
@@ -364,34 +248,16 @@ void TfProcAnaf::GetListaMesaje_eTranspApi(const std::string &urlMod, const std:
 void TfProcAnaf::ListaMesajeToDs_eTransp(const std::string &strListaMesaje, db::MemTable &ds)
 {
     const char *operation = "ListaMesajeToDs_eTransp";
-    const json list = parsedObject(strListaMesaje, operation);
-    auto mismatch = [&](const char *what) {
-        return AnafError(std::string("(") + operation + ") Eroare : " + what + " in lista de mesaje");
-    };
-    if (const auto errors = list.find("Errors"); errors != list.end()) {
-        if (!errors->is_array())
-            throw mismatch("\"Errors\" nu este un vector");
-        if (!errors->empty()) {
-            const json &first = errors->front();
-            if (!first.is_object())
-                throw mismatch("elementul din \"Errors\" nu este un obiect");
-            if (!first.contains("errorMessage"))
-                throw AnafError(jsonText(first));
-            throw AnafError(textOf(first, "errorMessage"));
-        }
-    }
-    const auto messages = list.find("mesaje");
-    if (messages == list.end() || !messages->is_array())
-        throw mismatch("\"mesaje\" nu este un vector");
-    if (messages->empty())
+    const std::vector<std::string> messages = listedMessages(strListaMesaje, operation);
+    if (messages.empty())
         return;
     if (!ds.hasField("mesaje"))
         throw AnafError(std::string("(") + operation + ") Eroare : tabela nu are campul \"mesaje\"");
     ds.close();
     ds.open();
-    for (const json &message : *messages) {
+    for (const std::string &message : messages) {
         ds.append();
-        ds.setString("mesaje", jsonText(message));
+        ds.setString("mesaje", message);
         ds.post();
     }
 }

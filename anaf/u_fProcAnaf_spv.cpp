@@ -3,6 +3,7 @@
 #include "anaf/u_fProcAnaf.h"
 
 #include "anaf/anaf_error.h"
+#include "anaf/spv_message_page.h"
 #include "anaf/u_dmProcAnaf.h"
 #include "common/unix_time.h"
 #include "company/u_dmCon.h"
@@ -10,8 +11,6 @@
 #include "platform/db/mem_table.h"
 #include "platform/net/text_decoding.h"
 #include "platform/os/files.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -55,19 +54,6 @@ void requireTwoEntries(const char *operation, const archive::ZipReader &zip)
                         ", fisierul zip trebuie sa aiba 2 fisiere. Nr. Fisiere=" + std::to_string(zip.entryCount()));
 }
 
-// A JSON member as text: a string as it stands, a number as written; nothing for anything else.
-std::optional<std::string> memberText(const nlohmann::json &object, const char *name)
-{
-    const auto found = object.find(name);
-    if (found == object.end())
-        return std::nullopt;
-    if (found->is_string())
-        return found->get<std::string>();
-    if (found->is_number())
-        return found->dump();
-    return std::nullopt;
-}
-
 // The columns a stored message takes from the list: the same in anaf_e_fact_msg_toate and
 // anaf_e_fact_furn_msg.
 void setListedColumns(db::Query &row, const std::string &idMesaj, const std::string &indexIncarcare,
@@ -96,8 +82,6 @@ void setFilingInputs(db::StoredProc &filing, const std::string &idMesaj, const s
     filing.param("pmesajdata").setString(mesajData);
     filing.param("pmesajzip").setBytes(archive);
 }
-
-const char *const kMessageMembers[] = {"data_creare", "cif", "id_solicitare", "detalii", "tip", "id"};
 
 } // namespace
 
@@ -267,51 +251,16 @@ void TfProcAnaf::GetMesajFurnApi(const std::string &urlMod, const std::string &i
 
 void TfProcAnaf::ListaMesajeToDs(const std::string &strListaMesaje, const std::string &pClientFurn, db::MemTable &ds)
 {
-    const nlohmann::json page = nlohmann::json::parse(strListaMesaje, nullptr, false);
-    if (page.is_discarded() || !page.is_object())
-        throw AnafError("(ListaMesajeToDs) Lista de mesaje nu este un obiect JSON");
-    if (page.contains("eroare"))
-        throw AnafError(memberText(page, "eroare").value_or(page["eroare"].dump()));
-    if (const auto errors = page.find("Errors"); errors != page.end()) {
-        if (!errors->is_array())
-            throw AnafError("(ListaMesajeToDs) Membrul \"Errors\" nu este o lista");
-        if (!errors->empty()) {
-            const nlohmann::json &first = errors->front();
-            const auto message = first.is_object() ? memberText(first, "errorMessage") : std::nullopt;
-            if (!message)
-                throw AnafError("(ListaMesajeToDs) Eroarea din \"Errors\" nu are \"errorMessage\"");
-            throw AnafError(*message);
-        }
-    }
-    const auto messages = page.find("mesaje");
-    if (messages == page.end() || !messages->is_array())
-        throw AnafError("(ListaMesajeToDs) Lista de mesaje nu are membrul \"mesaje\"");
-
     // Every message is checked before the first row goes in, so a page that falls short appends
     // nothing.
-    std::vector<std::vector<std::string>> taken;
-    for (std::size_t i = 0; i < messages->size(); ++i) {
-        const nlohmann::json &element = (*messages)[i];
-        std::vector<std::string> values;
-        for (const char *member : kMessageMembers) {
-            const auto value = element.is_object() ? memberText(element, member) : std::nullopt;
-            if (!value)
-                throw AnafError("(ListaMesajeToDs) Mesajul " + std::to_string(i + 1) + " nu are membrul \"" +
-                                member + "\"");
-            values.push_back(*value);
-        }
-        const bool received = values[4] == "FACTURA PRIMITA";
-        if (pClientFurn == "Toate" || (pClientFurn == "Furn" && received) || (pClientFurn == "Client" && !received))
-            taken.push_back(std::move(values));
-    }
-
+    const std::vector<spv_message_page::Row> taken = spv_message_page::readPage(strListaMesaje, pClientFurn);
     if (!ds.isOpen())
         ds.open();
     for (const auto &values : taken) {
         ds.append();
         try {
-            for (std::size_t f = 0; f < std::size(kMessageMembers); ++f)
-                ds.setString(kMessageMembers[f], values[f]);
+            for (std::size_t f = 0; f < values.size(); ++f)
+                ds.setString(spv_message_page::members[f], values[f]);
         } catch (...) {
             ds.cancel();
             throw;

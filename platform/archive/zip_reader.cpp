@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace tarvokin::archive {
 namespace {
 
@@ -64,10 +66,17 @@ std::string ZipReader::read(const std::string &name) const
     std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw ZipError("Fisierul " + name + " din arhiva zip nu poate fi citit: " + zip_strerror(zip));
-    std::string content(stat.size, '\0');
+    // The size comes from the archive: it may claim far more than the entry holds, so the text
+    // grows with what is read, within the cap.
+    if (stat.size > ZipReader::maxEntryBytes)
+        throw ZipError("Fisierul " + name + " din arhiva zip este prea mare (" + std::to_string(stat.size) +
+                       " octeti; cel mult " + std::to_string(ZipReader::maxEntryBytes) + ")");
+    std::string content;
     zip_uint64_t done = 0;
     while (done < stat.size) {
-        const zip_int64_t got = zip_fread(file.get(), content.data() + done, stat.size - done);
+        const zip_uint64_t chunk = std::min<zip_uint64_t>(stat.size - done, 1 << 20);
+        content.resize(done + chunk);
+        const zip_int64_t got = zip_fread(file.get(), content.data() + done, chunk);
         if (got < 0)
             throw ZipError("Fisierul " + name + " din arhiva zip nu poate fi citit: " +
                            zip_file_strerror(file.get()));

@@ -24,9 +24,13 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
+    // The largest entry read, in bytes: far above any invoice or message ANAF sends.
+    static constexpr std::uint64_t maxEntryBytes = 256ULL * 1024 * 1024;
+
     std::int64_t entryCount() const;
     // The whole content of the entry of that name, compared ignoring ASCII letter case; throws
-    // ZipError "Fisierul <name> nu exista in arhiva zip" when there is none.
+    // ZipError "Fisierul <name> nu exista in arhiva zip" when there is none, and ZipError when the
+    // entry cannot be read whole or is larger than maxEntryBytes.
     std::string read(const std::string &name) const;
 
 private:

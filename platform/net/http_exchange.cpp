@@ -3,15 +3,12 @@
 #include "common/text.h"
 #include "platform/net/certificate_store.h"
 #include "platform/net/curl_owners.h"
+#include "platform/net/header_lines.h"
 #include "platform/net/net_error.h"
-#include "platform/net/text_decoding.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include <strings.h>
-
-#include <cctype>
 #include <chrono>
 #include <exception>
 
@@ -36,110 +33,21 @@ struct Transfer {
     curl_off_t downloaded = 0;
     bool readTimedOut = false;
     bool deadlinePassed = false;
-    // The next header line opens a new answer of the chain (the first, one after a redirect or an
-    // interim answer): only such a line is a status line.
-    bool awaitingStatusLine = true;
-    // Once the last answer's headers have ended, later header lines are trailers: neither status
-    // nor headers.
-    bool lastHeadersDone = false;
+    HeaderLines headerLines;
     // Why a callback stopped the transfer, when it did: the error to report.
     std::string refusal;
 };
-
-// "https" of "https://host/path", lower-cased; empty when the text names no scheme.
-std::string schemeOf(std::string_view address)
-{
-    std::size_t colon = address.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return {};
-    std::string scheme;
-    for (char c : address.substr(0, colon)) {
-        bool allowed = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-        if (!allowed)
-            return {};
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return scheme;
-}
-
-void takeStatusLine(HttpAnswer &answer, std::string_view line)
-{
-    // A new answer of the chain (a redirect or an interim answer) replaces the previous one.
-    answer.headers.clear();
-    answer.statusLine = std::string(line);
-    answer.statusCode = 0;
-    answer.statusText.clear();
-    std::size_t space = line.find(' ');
-    if (space == std::string_view::npos)
-        return;
-    std::string_view rest = line.substr(space + 1);
-    std::size_t end = rest.find(' ');
-    std::string_view code = rest.substr(0, end);
-    // Three digits or no code at all: a longer run must not overflow.
-    if (code.size() != 3)
-        return;
-    int value = 0;
-    for (char c : code) {
-        if (c < '0' || c > '9')
-            return;
-        value = value * 10 + (c - '0');
-    }
-    answer.statusCode = value;
-    if (end != std::string_view::npos)
-        answer.statusText = std::string(trim(rest.substr(end + 1)));
-}
-
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *user)
 {
     auto &transfer = *static_cast<Transfer *>(user);
     std::size_t length = size * count;
     transfer.lastActivity = Clock::now();
-    if (transfer.lastHeadersDone)
+    std::string refusal = readHeaderLine(transfer.headerLines, transfer.answer, std::string_view(data, length));
+    if (refusal.empty())
         return length;
-    std::string_view line(data, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    // Status lines and headers may carry any bytes; what this layer hands on is UTF-8 text, for
-    // the messages and database texts made of it.
-    const std::string text = decodeToUtf8(line, "");
-    line = text;
-    if (transfer.awaitingStatusLine) {
-        takeStatusLine(transfer.answer, trim(line));
-        transfer.awaitingStatusLine = false;
-        return length;
-    }
-    if (line.empty()) {
-        // Another answer follows an interim one, and one that libcurl follows to its Location.
-        const int status = transfer.answer.statusCode;
-        const bool followed = transfer.exchange->followRedirects && isRedirect(status) &&
-                              !transfer.answer.header("Location").empty();
-        transfer.awaitingStatusLine = (status >= 100 && status < 200) || followed;
-        transfer.lastHeadersDone = !transfer.awaitingStatusLine;
-        return length;
-    }
-    std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return length;
-    std::string name(trim(line.substr(0, colon)));
-    std::string value(trim(line.substr(colon + 1)));
-    const HttpExchange &exchange = *transfer.exchange;
-    if (exchange.followRedirects && isRedirect(transfer.answer.statusCode) && strcasecmp(name.c_str(), "Location") == 0) {
-        // A relative target keeps the scheme; an absolute one must name the address's own.
-        std::string target = schemeOf(value);
-        std::string own = schemeOf(exchange.address);
-        if (!target.empty() && target != own) {
-            transfer.refusal = "the answer redirects to " + value + ", which is refused: redirects are followed only from " +
-                               own + " to " + own;
-            return 0;
-        }
-    }
-    transfer.answer.headers.emplace_back(std::move(name), std::move(value));
-    return length;
+    transfer.refusal = std::move(refusal);
+    return 0;
 }
 
 std::size_t onBody(char *data, std::size_t size, std::size_t count, void *user)
@@ -272,6 +180,8 @@ HttpAnswer HttpExchange::perform(HttpSession &session) const
     Transfer transfer;
     transfer.exchange = this;
     transfer.handle = h;
+    transfer.headerLines.address = address;
+    transfer.headerLines.followRedirects = followRedirects;
     char errorText[CURL_ERROR_SIZE] = {};
     session.underWay = &transfer;
     struct Finish {
