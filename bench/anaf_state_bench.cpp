@@ -32,7 +32,7 @@ try {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     char pattern[] = "/tmp/tarvokin-bench-anaf-XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
-    double b = 0, o = 0;
+    double b = 0, o = 0, d = 0;
     long bareConnections = 0, ourConnections = 0;
     {
         sandbox::Options options;
@@ -80,13 +80,30 @@ try {
                 throw std::runtime_error("the state query answered " + std::to_string(status));
         };
 
-        std::vector<double> baseline, ourTimes;
+        // The same database work without the request: the token read, the upload record read and
+        // the state stored, each one exchange with the server.
+        db::Query &record = dm.dsAnaf_eFact;
+        auto databaseWork = [&] {
+            proc.GetUserAccessToken(dmCon.glUser, "eFact");
+            record.close();
+            record.param("pDataDoc").setDate(dataDoc);
+            record.param("pTipDoc").setString(tipDoc);
+            record.param("pNrDoc").setString(nrDoc);
+            record.open();
+            record.edit();
+            record.setString("stare", record.asString("stare"));
+            record.post();
+        };
+
+        std::vector<double> baseline, ourTimes, databaseTimes;
         for (int i = 0; i < queries; ++i) {
             baseline.push_back(bench::timed(std::ref(bare)));
             ourTimes.push_back(bench::timed(ours));
+            databaseTimes.push_back(bench::timed(databaseWork));
         }
         b = bench::median(baseline);
         o = bench::median(ourTimes);
+        d = bench::median(databaseTimes);
         ourConnections = proc.RESTClientAnaf.session().connectionsOpened();
         bareConnections = bare.connections();
         key.close();
@@ -96,6 +113,7 @@ try {
     std::printf("%d state queries to the sandbox over HTTPS, interleaved, median\n", queries);
     std::printf("bare libcurl, one handle  %8.3f ms  (%ld TCP connections)\n", b * 1e3, bareConnections);
     std::printf("GetStare_eFactApi         %8.3f ms  (%ld TCP connections)\n", o * 1e3, ourConnections);
+    std::printf("  its database work alone %8.3f ms  (three exchanges with the server)\n", d * 1e3);
     bench::report("GetStare_eFactApi vs bare libcurl (" + std::to_string(queries) + " queries)",
                   bench::figure(o * 1e3, "ms"), bench::figure(b * 1e3, "ms"), o / b, 1.5);
     return 0;

@@ -1,7 +1,8 @@
 // Program start to the first window on the screen (offscreen platform): the program's start
-// against a bare Qt window, each a fresh process, interleaved start by start. The time runs from
-// spawning the process to its word that the window is exposed. Needs no database: nothing is
-// touched before the first login. Prints the median of each, the ratio last.
+// against a bare Qt window with a caption (start_bare_window.cpp), each a fresh process,
+// interleaved start by start; an empty bare window runs in the same rounds for comparison. The
+// time runs from spawning the process to its word that the window is exposed. Needs no
+// database: nothing is touched before the first login. Prints the median of each, the ratio last.
 //
 //   build/bench/bench_start_window [starts]
 #include "bench_report.h"
@@ -26,7 +27,7 @@ using namespace tarvokin;
 namespace {
 
 // Seconds from spawning `program` to the line it prints once its window is shown.
-double startToWindow(const std::string &program)
+double startToWindow(const std::string &program, const char *argument = nullptr)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -35,7 +36,7 @@ double startToWindow(const std::string &program)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(argument), nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
@@ -75,17 +76,19 @@ try {
     // One start of each first, so that both find their libraries in the page cache.
     startToWindow(bare);
     startToWindow(ours);
-    std::vector<double> baseline, ourTimes;
+    std::vector<double> baseline, empty, ourTimes;
     for (int i = 0; i < starts; ++i) {
         baseline.push_back(startToWindow(bare));
         ourTimes.push_back(startToWindow(ours));
+        empty.push_back(startToWindow(bare, "--empty"));
     }
     std::filesystem::remove_all(folder);
     const double b = bench::median(baseline), o = bench::median(ourTimes);
     std::printf("%d starts each, interleaved, median from spawn to the first window shown\n", starts);
+    std::printf("bare Qt window, empty %8.1f ms\n", bench::median(empty) * 1e3);
     std::printf("bare Qt window        %8.1f ms\n", b * 1e3);
     std::printf("Tarvokin's main form  %8.1f ms\n", o * 1e3);
-    bench::report("start to the first window vs a bare Qt window (" + std::to_string(starts) + " starts)",
+    bench::report("start to the first window vs a bare Qt window with a caption (" + std::to_string(starts) + " starts)",
                   bench::figure(o * 1e3, "ms"), bench::figure(b * 1e3, "ms"), o / b, 1.5);
     return 0;
 } catch (const std::exception &failure) {

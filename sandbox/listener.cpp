@@ -52,7 +52,8 @@ Listener::Listener(Role role, const Pki &pki, const std::string &host, int port,
     // Set on the listening socket; accepted connections inherit it.
     server_->set_tcp_nodelay(noDelay);
     server_->set_payload_max_length(payloadLimit);
-    server_->set_keep_alive_max_count(100);
+    // A kept connection serves at most 1,000 requests, as nginx's default has it.
+    server_->set_keep_alive_max_count(1000);
     server_->Get(".*", handler);
     server_->Post(".*", handler);
     server_->Put(".*", handler);

@@ -133,11 +133,12 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     dsAnafEFactMsg.setMaster(dsDoc, {"data_doc", "tip_doc", "nr_doc"});
     o_efact_umplu_msg.param("plistamesaje").setKind(db::FieldKind::LongText);
 
-    ui_->setupUi(this);
-    // Segoe UI at 12 pixels on the form's own controls; Liberation Sans stands in for it here.
+    // Segoe UI at 12 pixels on the form's own controls; Liberation Sans stands in for it here. Set
+    // before the controls are made, so that they lay out their text once, in this font.
     QFont formFont(QStringLiteral("Liberation Sans"));
     formFont.setPixelSize(12);
     setFont(formFont);
+    ui_->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, false);
 
     Label1 = ui_->Label1;
