@@ -71,8 +71,8 @@ try {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     Db db;
     db.run("BEGIN");
-    insertDocument(db, "BENCH-S", small);
-    insertDocument(db, "BENCH-L", large);
+    insertDocument(db, "BENCH-1000", small);
+    insertDocument(db, "BENCH-10000", large);
     auto generate = [&db](const char *nr) {
         auto start = Clock::now();
         std::string xml = db.run("SELECT o_gen_xml_efactura_furn('2025-02-03', 'FactFI', $1)", {nr});
@@ -80,11 +80,11 @@ try {
             throw std::runtime_error("no invoice generated");
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    generate("BENCH-S");  // warms the routines' plans
+    generate("BENCH-1000");  // warms the routines' plans
     std::vector<double> smallTimes, largeTimes;
     for (int i = 0; i < rounds; ++i) {
-        smallTimes.push_back(generate("BENCH-S"));
-        largeTimes.push_back(generate("BENCH-L"));
+        smallTimes.push_back(generate("BENCH-1000"));
+        largeTimes.push_back(generate("BENCH-10000"));
     }
     db.run("ROLLBACK");
     double s = tarvokin::bench::median(smallTimes), l = tarvokin::bench::median(largeTimes);
