@@ -128,9 +128,10 @@ fi
 "$pg_local" remove "$open" >/dev/null 2>&1
 
 # A folder under a 0700 one (as a clone under /root): the cluster goes where postgres can reach it,
-# start says where, and every command finds it there.
+# start says where, and every command finds it there. Started from a shell whose PATH lacks the
+# system folders (runuser's), as `env -i` or a plain `su` leave it.
 mkdir -m 0700 "$scratch/closed"
-if "$pg_local" start "$scratch/closed/pg" >"$scratch/closed.out" 2>&1; then
+if env PATH=/usr/bin:/bin "$pg_local" start "$scratch/closed/pg" >"$scratch/closed.out" 2>&1; then
   ok "a cluster starts for a folder postgres cannot enter"
   elsewhere=$("$pg_local" where "$scratch/closed/pg")
   expect "the cluster is kept under /var/lib/tarvokin" test "${elsewhere#/var/lib/tarvokin/pg/}" != "$elsewhere"
