@@ -86,7 +86,7 @@ try {
     const double b = bench::median(baseline), o = bench::median(ourTimes);
     std::printf("%d starts each, interleaved, median from spawn to the first window shown\n", starts);
     std::printf("bare Qt window, empty %8.1f ms\n", bench::median(empty) * 1e3);
-    std::printf("bare Qt window        %8.1f ms\n", b * 1e3);
+    std::printf("bare Qt window, text  %8.1f ms\n", b * 1e3);
     std::printf("Tarvokin's main form  %8.1f ms\n", o * 1e3);
     bench::report("start to the first window vs a bare Qt window with a caption (" + std::to_string(starts) + " starts)",
                   bench::figure(o * 1e3, "ms"), bench::figure(b * 1e3, "ms"), o / b, 1.5);
