@@ -6,8 +6,9 @@ namespace tarvokin::os {
 
 void LazyLibrary::open()
 {
-    // RTLD_LOCAL: the library's symbols stay out of the program's global scope, so that the
-    // forwarders, which carry the same names, are never confused with the library's own.
+    // RTLD_NOW: a library that lacks something it needs fails here, once, not at a later call.
+    // RTLD_LOCAL: its symbols stay out of the program's global scope; the forwarders reach them
+    // through the handle.
     handle_ = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char *why = dlerror();

@@ -38,8 +38,6 @@ public:
         return reinterpret_cast<Function>(address(name));
     }
 
-    const char *soname() const { return soname_; }
-
 private:
     void open();
 
