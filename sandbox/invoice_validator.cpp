@@ -172,10 +172,10 @@ private:
                            "elementelor de baza ale facturii electronice - RO_CIUS - și a "
                            "regulilor operationale specifice aplicabile la nivel national." +
                                std::string(english) +
-                               "The specification identifier (BT-24) must syntactically correspond "
-                               "to the value specified in the Technical and Usage Specifications of "
-                               "the basic elements of the electronic invoice - RO_CIUS - and the "
-                               "specific operational rules applicable at national level(" +
+                               "The customization identifier (BT-24) must syntactically match the "
+                               "value that RO_CIUS, the technical and usage rules for the basic "
+                               "elements of the electronic invoice, and the national operational "
+                               "rules give(" +
                                InvoiceValidator::cius + ").");
         if (blank(invoice_.id))
             findings_.standard("BR-02");
