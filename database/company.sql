@@ -397,16 +397,8 @@ CREATE TABLE anaf_e_fact_msg (
     PRIMARY KEY (data_doc, tip_doc, nr_doc, id_mesaj)
 );
 
--- One page of the SPV list while a download walks it. A plain table, not a temporary one: the
--- routine that fills it and the query that reads it may run on different server sessions.
-CREATE UNLOGGED TABLE temp_lista_mesaje (
-    data_creare    text,
-    cif            text,
-    id_solicitare  text,
-    detalii        text,
-    tip            text,
-    id             text
-);
+-- temp_lista_mesaje, one page of the SPV list while a download walks it, is a temporary table of
+-- each server session, made by o_efact_umplu_msg: one operator's page never replaces another's.
 
 -- e-Transport: one action row per upload.
 CREATE TABLE anaf_e_transp_actiuni (

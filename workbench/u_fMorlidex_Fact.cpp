@@ -120,6 +120,10 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
       PgSQL_UpdDataNumarXML(dmCon.conKesp, "PgSQL_UpdDataNumarXML", spvfiling::updDataNumarXml),
       PgSQL_InsAnafEfactFurnMsg(dmCon.conKesp, "PgSQL_InsAnafEfactFurnMsg", spvfiling::insAnafEfactFurnMsg),
       PgSQL_InsAnafEfactMsg(dmCon.conKesp, "PgSQL_InsAnafEfactMsg", spvfiling::insAnafEfactMsg),
+      dsMsgToateStocat(dmCon.conKesp, "dsMsgToateStocat",
+                       "select msg_id from anaf_e_fact_msg_toate where msg_id = :pIdMesaj"
+                       " and msg_data_creare = :pDataCreare and msg_factura_xml is not null"
+                       " and msg_semnatura_xml is not null and msg_zip is not null"),
       ui_(std::make_unique<Ui::TfMorlidex_Fact>()),
       dm_(dmCon)
 {
@@ -132,6 +136,8 @@ TfMorlidex_Fact::TfMorlidex_Fact(TdmCon &dmCon, QWidget *parent)
     dsAnafEFactMsg.setKeyFields({"data_doc", "tip_doc", "nr_doc", "id_mesaj"});
     dsAnafEFactMsg.setMaster(dsDoc, {"data_doc", "tip_doc", "nr_doc"});
     o_efact_umplu_msg.param("plistamesaje").setKind(db::FieldKind::LongText);
+    dsMsgToateStocat.param("pIdMesaj").setKind(db::FieldKind::LongText);
+    dsMsgToateStocat.param("pDataCreare").setKind(db::FieldKind::LongText);
 
     // Segoe UI at 12 pixels on the form's own controls; Liberation Sans stands in for it here. Set
     // before the controls are made, so that they lay out their text once, in this font.

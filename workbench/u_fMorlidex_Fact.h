@@ -14,6 +14,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +130,9 @@ public:
     tarvokin::db::SqlStatement PgSQL_UpdDataNumarXML;
     tarvokin::db::SqlStatement PgSQL_InsAnafEfactFurnMsg;
     tarvokin::db::SqlStatement PgSQL_InsAnafEfactMsg;
+    // One row when anaf_e_fact_msg_toate holds the message (pIdMesaj, pDataCreare) whole: its XML,
+    // its signature and its archive; none otherwise.
+    tarvokin::db::Query dsMsgToateStocat;
 
     // The SPV download's window, both bounds local wall-clock date-times: from the time service's
     // reading t, [t - 60 days + 8 s, t - 1 s]; without one, [now - 60 days + 60 s, now - 60 s].
@@ -137,6 +142,10 @@ public:
         tarvokin::DateTime start, end;
     };
     static SpvWindow spvWindow(std::optional<tarvokin::DateTime> serviceTime, tarvokin::DateTime localNow);
+    // The window a page is asked with once `elapsed` has passed since the reading: the start moves
+    // forward by that time, so that it never falls more than 60 days before the request; the end
+    // stays.
+    static SpvWindow spvWindowAfter(const SpvWindow &window, std::chrono::steady_clock::duration elapsed);
 
     // Builds both grids bound to their lists, unless built already; showing the form does it.
     void ensureGridsBuilt();
@@ -165,7 +174,9 @@ public:
     // "Preluare mesaje din SPV (ultimele 60 zile)": downloads the SPV messages of the last 60 days
     // page by page, stores each one, files them in the company database and logs the count.
     // Pending events run before every page. A page that fails ends the download; what was stored
-    // stays.
+    // stays. In "prod" a message stored whole already is not downloaded again. ANAF's answer 429 is
+    // waited out (see anaf_rate_limit.h), with pending events running meanwhile, and the request
+    // asked again. Messages that fail are logged and counted apart from those taken.
     void ButtonPreluareMsjSpvClick();
     // The program is ending: a walk in progress (and any started afterwards) stops at its next
     // pause for pending events, without another request and without its closing lines.
@@ -220,8 +231,18 @@ private:
     // list gives empty key values.
     void validateCurrent(bool &validat, std::string &err);
     QString currentNumber() const;
-    // Downloads and stores the messages of dsTempListaMesaje; returns how many were taken.
-    int downloadListedMessages();
+    // Messages of one SPV download: stored by this run, and failed (not stored, to be asked for again).
+    struct SpvTally {
+        int taken = 0;
+        int failed = 0;
+    };
+    // Downloads and stores the messages of dsTempListaMesaje, adding them up in `tally`; false when
+    // the walks were stopped during a wait.
+    bool downloadListedMessages(SpvTally &tally);
+    bool storedWhole(const std::string &idMesaj, const std::string &dataCreare);
+    // Logs that ANAF's per-minute limit was met and waits as its last answer asks; false when the
+    // walks were stopped meanwhile.
+    bool waitForAnafLimit(const char *operation);
     void runFilingStatement(tarvokin::db::SqlStatement &statement, const char *label);
 
     std::unique_ptr<Ui::TfMorlidex_Fact> ui_;

@@ -5,6 +5,7 @@
 #include "anaf/u_fProcAnaf.h"
 #include "common/unix_time.h"
 #include "company/u_dmCon.h"
+#include "workbench/anaf_rate_limit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -97,13 +98,23 @@ TfMorlidex_Fact::SpvWindow TfMorlidex_Fact::spvWindow(std::optional<DateTime> se
     return window;
 }
 
+TfMorlidex_Fact::SpvWindow TfMorlidex_Fact::spvWindowAfter(const SpvWindow &window,
+                                                           std::chrono::steady_clock::duration elapsed)
+{
+    using namespace std::chrono;
+    SpvWindow moved = window;
+    if (elapsed > steady_clock::duration::zero())
+        moved.start += ceil<microseconds>(elapsed);
+    return moved;
+}
+
 void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
 {
     TfProcAnaf &anaf = procAnaf();
     clearLog();
     int nrPag = 1;
     int total = 1;
-    int count = 0;
+    SpvTally tally;
     log(stamped(" - Incepe"));
 
     // A time service that fails or gives no reading leaves the window to the local clock.
@@ -115,6 +126,10 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
     } catch (const std::exception &) {
     }
     const SpvWindow window = spvWindow(serviceTime, now());
+    const auto windowTaken = std::chrono::steady_clock::now();
+    // The page routine and the walk read one page through a temporary table of the server session,
+    // so the whole run keeps one session.
+    const auto session = dm_.conKesp.acquire();
 
     while (nrPag <= total) {
         log(stamped(" - pagina ") + QString::number(nrPag));
@@ -123,8 +138,17 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
             return;
         int statusCode = 0;
         std::string statusText, body;
-        anaf.GetListaMesajeCuPagApi(environmentSegment(), window.start, window.end, dm_.glEuCuiNum,
-                                    std::to_string(nrPag), statusCode, statusText, body);
+        for (int waits = 0;; ++waits) {
+            // ANAF refuses a start older than 60 days before the request: a long run moves the start
+            // forward by the time it has taken. The end stays, so no newer message shifts the pages.
+            const SpvWindow asked = spvWindowAfter(window, std::chrono::steady_clock::now() - windowTaken);
+            anaf.GetListaMesajeCuPagApi(environmentSegment(), asked.start, asked.end, dm_.glEuCuiNum,
+                                        std::to_string(nrPag), statusCode, statusText, body);
+            if (statusCode != 429 || waits == anaf_rate_limit::maxWaits)
+                break;
+            if (!waitForAnafLimit(kListFailure))
+                return;
+        }
         ++nrPag;
         if (statusCode != 200)
             throw std::runtime_error(std::string(kListFailure) + " StatusCode= " + std::to_string(statusCode) +
@@ -142,7 +166,8 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
 
         o_efact_umplu_msg.param("plistamesaje").setString(body);
         o_efact_umplu_msg.execute();
-        count += downloadListedMessages();
+        if (!downloadListedMessages(tally))
+            return;
     }
     dsTempListaMesaje.close();
 
@@ -150,10 +175,13 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
     runFilingStatement(PgSQL_InsAnafEfactFurnMsg, "(InsAnafEfactFurnMsg) Eroare = ");
     runFilingStatement(PgSQL_InsAnafEfactMsg, "(InsAnafEfactMsg) Eroare = ");
 
-    if (count > 0)
-        log("Nr. mesaje preluate = " + QString::number(count));
+    if (tally.taken > 0 || tally.failed > 0)
+        log("Nr. mesaje preluate = " + QString::number(tally.taken));
     else
         log(QStringLiteral("Nu sunt mesaje noi de preluat."));
+    // Messages that failed are not among those taken, and a later run asks for them again.
+    if (tally.failed > 0)
+        log("Nr. mesaje nepreluate din cauza erorilor = " + QString::number(tally.failed));
 
     for (db::Query *list : {&dsDoc, &dsAnafEFactMsg}) {
         if (list->isOpen())
@@ -164,33 +192,13 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
     log(stamped(" - Gata"));
 }
 
-int TfMorlidex_Fact::downloadListedMessages()
+bool TfMorlidex_Fact::waitForAnafLimit(const char *operation)
 {
-    TfProcAnaf &anaf = procAnaf();
-    int taken = 0;
-    dsTempListaMesaje.close();
-    dsTempListaMesaje.open();
-    for (dsTempListaMesaje.first(); !dsTempListaMesaje.eof(); dsTempListaMesaje.next()) {
-        const db::Query &row = dsTempListaMesaje;
-        try {
-            int statusCode = 0;
-            std::string statusText, errLaINS;
-            anaf.GetMesajToateApi(environmentSegment(), row.asString("id"), row.asString("id_solicitare"),
-                                  row.asString("cif"), row.asString("detalii"), row.asString("tip"),
-                                  row.asString("data_creare"), "", statusCode, statusText, errLaINS);
-            if (statusCode == 200) {
-                // A refused row (a message stored by an earlier run among others) is not counted.
-                if (errLaINS.empty())
-                    ++taken;
-            } else {
-                log("(GetMesajToate/+Api) StatusCode=" + QString::number(statusCode));
-                log("(GetMesajToate/+Api) StatusText=" + QString::fromStdString(statusText));
-            }
-        } catch (const std::exception &failure) {
-            log("(GetMesajToate/+Api) Eroare =" + QString::fromUtf8(failure.what()));
-        }
-    }
-    return taken;
+    using namespace std::chrono;
+    const seconds wait = anaf_rate_limit::waitFor(procAnaf().RESTResponseAnaf.header("Retry-After"));
+    log(QString::fromUtf8(operation) + " ANAF a refuzat cererea: limita de apeluri pe minut. Se asteapta pana la " +
+        QString::fromStdString(shortDateLongTime(now() + wait)) + ".");
+    return anaf_rate_limit::waitKeepingUiAlive(wait, [this] { return walksStopped_; });
 }
 
 void TfMorlidex_Fact::runFilingStatement(db::SqlStatement &statement, const char *label)

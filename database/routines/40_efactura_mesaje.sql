@@ -3,7 +3,8 @@
 
 -- Fills temp_lista_mesaje with the messages of one list page (the JSON object ANAF answers), one row
 -- per element of its "mesaje" array, in the array's order; the rows of any earlier page are removed
--- first. A page without "mesaje" (ANAF's "eroare" pages among them) leaves the table empty. Returns
+-- first. The table is a temporary one of the calling session, made at its first call: whoever
+-- reads the page must do so on the session that filled it. A page without "mesaje" (ANAF's "eroare" pages among them) leaves the table empty. Returns
 -- the number of rows written. A malformed page is refused with SQLSTATE 22023
 -- (invalid_parameter_value) and a message naming the cause: text that is not JSON, a "\u0000"
 -- escape (which no text value can hold), nesting too deep to read, a number out of range, a page
@@ -44,8 +45,20 @@ BEGIN
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
 
-    DELETE FROM temp_lista_mesaje;
-    INSERT INTO temp_lista_mesaje (data_creare, cif, id_solicitare, detalii, tip, id)
+    -- The page belongs to this server session alone: two operators downloading at the same moment
+    -- each walk their own messages. The table lasts as long as the session.
+    IF to_regclass('pg_temp.temp_lista_mesaje') IS NULL THEN
+        CREATE TEMPORARY TABLE temp_lista_mesaje (
+            data_creare    text,
+            cif            text,
+            id_solicitare  text,
+            detalii        text,
+            tip            text,
+            id             text
+        );
+    END IF;
+    DELETE FROM pg_temp.temp_lista_mesaje;
+    INSERT INTO pg_temp.temp_lista_mesaje (data_creare, cif, id_solicitare, detalii, tip, id)
     SELECT m ->> 'data_creare', m ->> 'cif', m ->> 'id_solicitare', m ->> 'detalii', m ->> 'tip', m ->> 'id'
     FROM jsonb_array_elements(coalesce(vpagina -> 'mesaje', '[]')) WITH ORDINALITY AS e(m, nr)
     ORDER BY e.nr;

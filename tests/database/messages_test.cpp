@@ -155,8 +155,7 @@ protected:
 
 TEST_F(Messages, a_list_page_leaves_exactly_its_messages)
 {
-    RolledBack tx(db);
-    db.exec("INSERT INTO temp_lista_mesaje (id) VALUES ('de pe pagina anterioara')");
+    db.value("SELECT * FROM o_efact_umplu_msg($1)", {std::string(R"({"mesaje": [{"id": "de pe pagina anterioara"}]})")});
     const std::string page1 = R"({"mesaje": [
         {"data_creare": "202503101200", "cif": "12345674", "id_solicitare": "5001", "detalii": "Factura cu id_incarcare=5001 emisa de cif_emitent=8000000000 pentru cif_beneficiar=12345674", "tip": "FACTURA PRIMITA", "id": "3001"},
         {"data_creare": "202503101201", "cif": "12345674", "id_solicitare": 5002, "detalii": "Erori \"factura\" & <x> ș", "tip": "ERORI FACTURA", "id": 3002},
@@ -187,6 +186,20 @@ TEST_F(Messages, a_list_page_leaves_exactly_its_messages)
     }
 }
 
+// Two operators downloading at the same moment: each session reads back its own page, whatever the
+// other filled meanwhile.
+TEST_F(Messages, each_session_keeps_its_own_page)
+{
+    Db other;
+    const auto pageOf = [](const char *id) { return "{\"mesaje\": [{\"id\": \"" + std::string(id) + "\"}]}"; };
+    db.value("SELECT * FROM o_efact_umplu_msg($1)", {pageOf("ana-1")});
+    other.value("SELECT * FROM o_efact_umplu_msg($1)", {pageOf("ion-1")});
+    EXPECT_EQ(db.value("SELECT string_agg(id, ',') FROM temp_lista_mesaje").value(), "ana-1");
+    db.value("SELECT * FROM o_efact_umplu_msg($1)", {pageOf("ana-2")});
+    EXPECT_EQ(other.value("SELECT string_agg(id, ',') FROM temp_lista_mesaje").value(), "ion-1");
+    EXPECT_EQ(db.value("SELECT string_agg(id, ',') FROM temp_lista_mesaje").value(), "ana-2");
+}
+
 TEST_F(Messages, a_malformed_page_is_refused_with_22023_and_a_message_naming_the_cause)
 {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -205,8 +218,7 @@ TEST_F(Messages, a_malformed_page_is_refused_with_22023_and_a_message_naming_the
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page.substr(0, 60));
-        RolledBack tx(db);
-        db.exec("INSERT INTO temp_lista_mesaje (id) VALUES ('de pe pagina anterioara')");
+        db.value("SELECT * FROM o_efact_umplu_msg($1)", {std::string(R"({"mesaje": [{"id": "de pe pagina anterioara"}]})")});
         DbError e = db.failure("SELECT * FROM o_efact_umplu_msg($1)", {c.page});
         EXPECT_EQ(e.sqlstate, "22023");
         EXPECT_TRUE(std::string(e.what()).starts_with("o_efact_umplu_msg: ")) << e.what();

@@ -110,25 +110,43 @@ TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
     focus("AF001004");
     EXPECT_EQ(shown(messages(), form->cxGrid3DBTableView1mesaj_tip), std::vector<std::string>{"FACTURA TRIMISA"});
 
-    // Again, with ANAF's limits lowered: a message is handed over once a day and for 30 days.
+    // Again: every message is stored already, so none is downloaded, and each page is asked once.
+    const auto asked = [this](const char *operation) {
+        int n = 0;
+        for (const auto &r : realistic->script().requests(Role::Api))
+            n += r.path.ends_with(operation) ? 1 : 0;
+        return n;
+    };
+    const int lists = asked("/listaMesajePaginatieFactura"), downloads = asked("/descarcare");
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_EQ(asked("/listaMesajePaginatieFactura") - lists, 3);
+    EXPECT_EQ(asked("/descarcare") - downloads, 0);
+    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat.")) << logLines().join('\n').toStdString();
+
+    // Lost from the database, the messages are asked for again. With ANAF's limits lowered (a
+    // message handed over once a day and for 30 days, counted afresh from now) the older ones fail.
     tarvokin::sandbox::EfacturaLimits limits;
     limits.downloadsPerMessage = 1;
     limits.downloadAvailability = std::chrono::hours(24 * 30);
     realistic->state().setLimits(limits);
     const QString expired = "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Content = {\"eroare\":\"Fisierul nu mai "
                             "poate fi descarcat pentru ca a trecut perioada de 60 de zile in care este disponibil\"}";
+    inCompany("DELETE FROM anaf_e_fact_msg_toate");
     form->ButtonPreluareMsjSpv->click();
     const int old = static_cast<int>(logLines().count(expired));
     EXPECT_GT(old, 0);
-    EXPECT_EQ(logLines().filter("Eroare =").size(), old) << logLines().join('\n').toStdString();
-    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat."));
-    // The third download of the day is refused for every message still available.
+    EXPECT_TRUE(logLines().contains("Nr. mesaje preluate = " + QString::number(9 - old)));
+    EXPECT_TRUE(logLines().contains("Nr. mesaje nepreluate din cauza erorilor = " + QString::number(old)));
+    // Lost again, they are refused for the day: the run says that every one failed.
+    inCompany("DELETE FROM anaf_e_fact_msg_toate");
     form->ButtonPreluareMsjSpv->click();
     EXPECT_EQ(logLines().count(expired), old);
     EXPECT_EQ(logLines().filter("descarcari la mesajul cu id_descarcare=").size(), 9 - old)
         << logLines().join('\n').toStdString();
-    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat."));
-    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"9"});
+    EXPECT_FALSE(logLines().contains("Nu sunt mesaje noi de preluat."));
+    EXPECT_TRUE(logLines().contains("Nr. mesaje preluate = 0"));
+    EXPECT_TRUE(logLines().contains("Nr. mesaje nepreluate din cauza erorilor = 9"));
+    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"0"});
     EXPECT_TRUE(errors.empty());
 }
 

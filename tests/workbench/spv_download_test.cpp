@@ -1,10 +1,9 @@
 // "Preluare mesaje din SPV (ultimele 60 zile)": the page loop, the per-message walk and the filing
 // against the sandbox's scripted answers.
-#include "anaf_workbench_fixture.h"
+#include "spv_download_fixture.h"
 
 #include "common/unix_time.h"
 #include "sandbox/fault.h"
-#include "sandbox/zip_writer.h"
 #include "tests/support/local_zone.h"
 
 #include <QComboBox>
@@ -15,94 +14,10 @@
 
 using namespace workbench_test;
 using tarvokin::DateTime;
-using tarvokin::sandbox::Answer;
 using tarvokin::sandbox::Fault;
-using tarvokin::sandbox::Role;
 using tarvokin::testsupport::localAt;
 
 namespace {
-
-const char *const listPath = "/prod/FCTEL/rest/listaMesajePaginatieFactura";
-const char *const downloadPath = "/prod/FCTEL/rest/descarcare";
-
-// A received invoice as a supplier writes it.
-const std::string supplierInvoice =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\""
-    " xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\""
-    " xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
-    "<cbc:ID>F-77</cbc:ID><cbc:IssueDate>2026-03-20</cbc:IssueDate><cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"
-    "<cbc:DocumentCurrencyCode>RON</cbc:DocumentCurrencyCode>"
-    "<cac:AccountingSupplierParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Furnizor Test SRL"
-    "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></cac:AccountingSupplierParty>"
-    "<cac:AccountingCustomerParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Demo Agro"
-    "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>"
-    "<cac:TaxTotal><cbc:TaxAmount currencyID=\"RON\">19.00</cbc:TaxAmount></cac:TaxTotal>"
-    "<cac:LegalMonetaryTotal><cbc:TaxInclusiveAmount currencyID=\"RON\">119.00</cbc:TaxInclusiveAmount>"
-    "<cbc:PayableAmount currencyID=\"RON\">119.00</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>";
-
-struct Message {
-    std::string id, index, tip;
-};
-
-nlohmann::json page(const std::vector<Message> &messages, const nlohmann::json &total)
-{
-    nlohmann::json list = nlohmann::json::array();
-    for (const Message &m : messages)
-        list.push_back({{"data_creare", "202603201000"},
-                        {"cif", "12345674"},
-                        {"id_solicitare", m.index},
-                        {"detalii", "Factura cu id_incarcare=" + m.index},
-                        {"tip", m.tip},
-                        {"id", m.id}});
-    return {{"mesaje", list}, {"numar_total_pagini", total}, {"numar_total_inregistrari", messages.size()},
-            {"serial", "1234AA456"}, {"cui", "12345674"}, {"titlu", "Lista Mesaje"}};
-}
-
-Answer archive(const std::string &index, const std::string &xml = supplierInvoice)
-{
-    tarvokin::sandbox::ZipWriter writer;
-    writer.add(index + ".xml", xml);
-    writer.add("semnatura_" + index + ".xml", "<Signature/>");
-    return Answer::text(200, writer.finish(), "application/zip");
-}
-
-class SpvDownload : public AnafWorkbenchFixture {
-protected:
-    void SetUp() override
-    {
-        AnafWorkbenchFixture::SetUp();
-        box->script().always(Role::Time, "GET", "/api/Time/current/zone",
-                             Answer::json(200, {{"dateTime", "2026-03-29T14:05:07.5"}}));
-    }
-
-    void listPage(const nlohmann::json &body) { box->script().enqueue(Role::Api, "GET", listPath, Answer::json(200, body)); }
-    void download(Answer answer) { box->script().enqueue(Role::Api, "GET", downloadPath, std::move(answer)); }
-
-    // The log without the date-time before " - Incepe", " - pagina N" and " - Gata".
-    QStringList lines() const
-    {
-        QStringList out;
-        for (QString line : logLines()) {
-            const int dash = line.indexOf(" - ");
-            if (dash > 0 && (line.endsWith(" - Incepe") || line.endsWith(" - Gata") || line.contains(" - pagina ")))
-                line = line.mid(dash);
-            out.push_back(line);
-        }
-        return out;
-    }
-
-    std::vector<std::string> pagesAsked() const
-    {
-        std::vector<std::string> pages;
-        for (const auto &r : box->script().requests(Role::Api))
-            if (r.path == listPath)
-                pages.push_back(r.rawQuery.substr(r.rawQuery.rfind('=') + 1));
-        return pages;
-    }
-
-    std::vector<std::string> stored() { return values("select msg_id from anaf_e_fact_msg_toate order by msg_id", "msg_id"); }
-};
 
 TEST_F(SpvDownload, the_window_comes_from_the_time_service_or_else_from_the_local_clock)
 {
@@ -161,15 +76,13 @@ TEST_F(SpvDownload, walks_every_page_logs_each_failed_message_files_the_stored_o
     listPage(page({{"3003", "5003", "FACTURA PRIMITA"},
                    {"3004", "5004", "FACTURA PRIMITA"},
                    {"3005", "5005", "FACTURA PRIMITA"},
-                   {"3006", "5006", "FACTURA PRIMITA"},
-                   {"3007", "5007", "FACTURA PRIMITA"}},
+                   {"3006", "5006", "FACTURA PRIMITA"}},
                   2));
     download(Answer::text(403, "refuz"));
     download(Answer::text(200, "{\"eroare\":\"S-au facut deja 10 descarcari la mesajul cu id_descarcare=3004 in cursul zilei\"}"));
     download(Answer::of(Fault::FirewallBlock));
     download(Answer::json(200, {{"eroare", "Fisierul nu mai poate fi descarcat pentru ca a trecut perioada de 60 de zile "
                                            "in care este disponibil"}}));
-    download(Answer::text(429, ""));
 
     form->ButtonPreluareMsjSpv->click();
 
@@ -185,9 +98,8 @@ TEST_F(SpvDownload, walks_every_page_logs_each_failed_message_files_the_stored_o
                            "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) ContentType necunoscut. ContentType= text/html",
                            "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Content = {\"eroare\":\"Fisierul nu mai poate "
                            "fi descarcat pentru ca a trecut perioada de 60 de zile in care este disponibil\"}",
-                           "(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Eroare : S-a depasit limita maxima de 100 de "
-                           "apeluri pe minut, stabilita de catre ANAF. Reluati descarcarea.",
                            "Nr. mesaje preluate = 1",
+                           "Nr. mesaje nepreluate din cauza erorilor = 5",
                            " - Gata",
                        }));
     // Stamped with the local date in the system's short format.
@@ -203,11 +115,12 @@ TEST_F(SpvDownload, walks_every_page_logs_each_failed_message_files_the_stored_o
                      "v"),
               std::vector<std::string>{"F-77 2026-03-20 Furnizor Test SRL 119.00"});
 
-    // The same window again: the stored message is refused by its key and not counted.
+    // The same window again: the stored message is not asked for again, nor counted.
+    box->script().clear();
     listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 1));
-    download(archive("5001"));
     form->ButtonPreluareMsjSpv->click();
     EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nu sunt mesaje noi de preluat.", " - Gata"}));
+    EXPECT_EQ(downloadsAsked(), 0);
     EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
 }
 

@@ -1,0 +1,235 @@
+// The SPV download where a real company meets it: the filing statements' own work, ANAF's
+// per-minute limit, refusals other than a message stored already, a run that lasts, and another
+// operator filling pages at the same moment.
+#include "spv_download_fixture.h"
+
+#include "tests/support/local_zone.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using namespace workbench_test;
+using tarvokin::testsupport::pgSettings;
+
+namespace {
+
+const QString limitWait = " ANAF a refuzat cererea: limita de apeluri pe minut. Se asteapta pana la ";
+
+Answer tooManyCalls(const std::string &retryAfter)
+{
+    Answer answer = Answer::text(429, "{\"message\":\"Too Many Requests\"}", "application/json");
+    answer.headers.push_back({"Retry-After", retryAfter});
+    return answer;
+}
+
+// The moments a list request was asked with, in milliseconds.
+long long bound(const std::string &query, const std::string &name)
+{
+    const auto at = query.find(name + "=");
+    return std::stoll(query.substr(at + name.size() + 1));
+}
+
+TEST_F(SpvDownload, the_statements_file_what_the_message_routine_did_not_and_the_grid_shows_it)
+{
+    inCompany("CREATE OR REPLACE FUNCTION o_anaf_e_fact_msg_ins(pidmesaj text, pindexincarcare text, pmesaj text,"
+              " pmesajdetalii text, pmesajtip text, pmesajsemnatura text, pmesajdata text, pmesajzip bytea)"
+              " RETURNS void LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'rutina defecta'; END $$");
+    // A sent invoice of demo document AF001004, uploaded with index 5009.
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, index_incarcare, stare)"
+              " SELECT data_doc, tip_doc, nr_doc, '5009', 'ok' FROM doc WHERE nr_doc = 'AF001004'");
+    searchAll();
+    focus("AF001004");
+    ASSERT_TRUE(shown(messages(), form->cxGrid3DBTableView1id_mesaj).empty());
+
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3009", "5009", "FACTURA TRIMISA"}}, 1));
+    download(archive("5001"));
+    download(archive("5009"));
+    form->ButtonPreluareMsjSpv->click();
+
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 2", " - Gata"}));
+    // The invoice data read from each XML; the partner is the supplier of a received invoice and
+    // the buyer of a sent one.
+    EXPECT_EQ(values("select msg_id || ' ' || nr_doc_xml || ' ' || data_doc_xml || ' ' || type_code_doc_xml || ' ' ||"
+                     " partener_xml || ' ' || val_cu_tva_mon_xml || ' ' || val_tva_mon_xml as v"
+                     " from anaf_e_fact_msg_toate order by msg_id",
+                     "v"),
+              (std::vector<std::string>{"3001 F-77 2026-03-20 380 Furnizor Test SRL 119.00 19.00",
+                                        "3009 F-77 2026-03-20 380 Demo Agro 119.00 19.00"}));
+    EXPECT_EQ(values("select msg_id || ' ' || msg_tip || ' ' || (msg_xml = $$" + supplierInvoice +
+                         "$$) || ' ' || (msg_zip is not null) as v from anaf_e_fact_furn_msg",
+                     "v"),
+              std::vector<std::string>{"3001 FACTURA PRIMITA true true"});
+    EXPECT_EQ(values("select nr_doc || ' ' || id_mesaj || ' ' || mesaj_tip || ' ' || index_incarcare || ' ' ||"
+                     " mesaj_data || ' ' || (mesaj_semnatura = '<Signature/>') as v from anaf_e_fact_msg",
+                     "v"),
+              std::vector<std::string>{"AF001004 3009 FACTURA TRIMISA 5009 202603201000 true"});
+    // The lists were read again at the end: the focused document's grid shows its new message.
+    EXPECT_EQ(shown(messages(), form->cxGrid3DBTableView1id_mesaj), std::vector<std::string>{"3009"});
+}
+
+TEST_F(SpvDownload, a_refusal_other_than_stored_already_is_logged_with_the_message_and_counted)
+{
+    inCompany("CREATE FUNCTION disc_plin() RETURNS trigger LANGUAGE plpgsql AS $$"
+              " BEGIN IF NEW.msg_id = '3002' THEN RAISE EXCEPTION 'disc plin'; END IF; RETURN NEW; END $$");
+    inCompany("CREATE TRIGGER disc_plin BEFORE INSERT ON anaf_e_fact_msg_toate FOR EACH ROW EXECUTE FUNCTION disc_plin()");
+    // Stored by an earlier run without its archive: asked for again, and its row cannot take it.
+    inCompany("INSERT INTO anaf_e_fact_msg_toate (msg_data_creare, msg_id, msg_tip) VALUES ('202603201000', '3003', 'x')");
+
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"},
+                   {"3003", "5003", "FACTURA PRIMITA"}},
+                  1));
+    download(archive("5001"));
+    download(archive("5002"));
+    download(archive("5003"));
+    form->ButtonPreluareMsjSpv->click();
+
+    QStringList log = lines();
+    ASSERT_EQ(log.size(), 7) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[2].startsWith("(GetMesajToate/+Api) Mesajul id=3002 nu a putut fi salvat: ")) << log[2].toStdString();
+    EXPECT_NE(log[2].indexOf("disc plin"), -1) << log[2].toStdString();
+    EXPECT_TRUE(log[3].startsWith("(GetMesajToate/+Api) Mesajul id=3003 nu a putut fi salvat: ")) << log[3].toStdString();
+    EXPECT_EQ(log.mid(4), (QStringList{"Nr. mesaje preluate = 1", "Nr. mesaje nepreluate din cauza erorilor = 2",
+                                       " - Gata"}));
+
+    // Nothing new taken and one failure: the run does not call that "nothing new".
+    box->script().clear();
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"}}, 1));
+    download(archive("5002"));
+    form->ButtonPreluareMsjSpv->click();
+    log = lines();
+    EXPECT_EQ(log.mid(3), (QStringList{"Nr. mesaje preluate = 0", "Nr. mesaje nepreluate din cauza erorilor = 1",
+                                       " - Gata"}))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(downloadsAsked(), 1);
+    // Nothing of a refused message is filed.
+    EXPECT_EQ(values("select msg_id from anaf_e_fact_furn_msg order by msg_id", "msg_id"), std::vector<std::string>{"3001"});
+    EXPECT_TRUE(errors.empty());
+}
+
+// Another operator stores the message while this run downloads it: the refused row is no failure.
+TEST_F(SpvDownload, a_message_stored_by_another_operator_meanwhile_stays_silent)
+{
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 1));
+    Answer slow = archive("5001");
+    slow.delay = std::chrono::milliseconds(1500);
+    download(slow);
+    std::thread other([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        inCompany("INSERT INTO anaf_e_fact_msg_toate (msg_data_creare, msg_id, msg_tip, msg_factura_xml,"
+                  " msg_semnatura_xml, msg_zip) VALUES ('202603201000', '3001', 'FACTURA PRIMITA', 'x', 'y', '\\x00')");
+    });
+    form->ButtonPreluareMsjSpv->click();
+    other.join();
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nu sunt mesaje noi de preluat.", " - Gata"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SpvDownload, anafs_limit_is_waited_out_with_the_interface_alive_and_the_request_asked_again)
+{
+    box->script().enqueue(Role::Api, "GET", listPath, tooManyCalls("1"));
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 1));
+    download(tooManyCalls("1"));
+    download(archive("5001"));
+    bool aliveWhileWaiting = false;
+    QTimer::singleShot(300, form.get(), [&] { aliveWhileWaiting = !logLines().filter(limitWait).isEmpty(); });
+    form->ButtonPreluareMsjSpv->click();
+
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    const QStringList log = lines();
+    ASSERT_EQ(log.size(), 6) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[2].startsWith("(GetListaMesajeCuPag/+Api)" + limitWait)) << log[2].toStdString();
+    EXPECT_TRUE(log[3].startsWith("(GetMesajToate/+Api)" + limitWait)) << log[3].toStdString();
+    EXPECT_EQ(log.mid(4), (QStringList{"Nr. mesaje preluate = 1", " - Gata"}));
+    EXPECT_TRUE(aliveWhileWaiting);
+    EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
+}
+
+TEST_F(SpvDownload, a_limit_that_never_lifts_fails_the_message_after_a_bounded_number_of_waits)
+{
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 1));
+    box->script().always(Role::Api, "GET", downloadPath, tooManyCalls("0"));
+    form->ButtonPreluareMsjSpv->click();
+
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(downloadsAsked(), 6);
+    const QStringList log = lines();
+    EXPECT_EQ(log.filter(limitWait).size(), 5);
+    EXPECT_EQ(log.mid(log.size() - 4),
+              (QStringList{"(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Eroare : S-a depasit limita maxima de 100 de "
+                           "apeluri pe minut, stabilita de catre ANAF. Reluati descarcarea.",
+                           "Nr. mesaje preluate = 0", "Nr. mesaje nepreluate din cauza erorilor = 1", " - Gata"}));
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(SpvDownload, a_long_run_asks_later_pages_with_the_start_moved_by_the_time_it_took)
+{
+    using namespace std::chrono;
+    const TfMorlidex_Fact::SpvWindow window{tarvokin::testsupport::localAt(2026, 1, 28, 14, 5, 15),
+                                            tarvokin::testsupport::localAt(2026, 3, 29, 14, 5, 6)};
+    const auto later = TfMorlidex_Fact::spvWindowAfter(window, milliseconds(2500));
+    EXPECT_EQ(later.start, window.start + milliseconds(2500));
+    EXPECT_EQ(later.end, window.end);
+
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 2));
+    Answer slow = archive("5001");
+    slow.delay = milliseconds(2200);
+    download(slow);
+    listPage(page({{"3002", "5002", "FACTURA PRIMITA"}}, 2));
+    download(archive("5002"));
+    form->ButtonPreluareMsjSpv->click();
+
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    std::vector<std::string> queries;
+    for (const auto &r : box->script().requests(Role::Api))
+        if (r.path == listPath)
+            queries.push_back(r.rawQuery);
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_GE(bound(queries[1], "startTime") - bound(queries[0], "startTime"), 2000);
+    EXPECT_EQ(bound(queries[1], "endTime"), bound(queries[0], "endTime"));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"3001", "3002"}));
+}
+
+// Another operator's session fills page after page of its own while this run walks: this run
+// downloads and stores exactly its own messages.
+TEST_F(SpvDownload, another_operator_filling_pages_at_the_same_moment_takes_nothing_from_this_run)
+{
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        tarvokin::db::Connection connection(pgSettings(companyDb));
+        tarvokin::db::StoredProc fill(connection, "o_efact_umplu_msg", "SELECT * FROM o_efact_umplu_msg(:plistamesaje)");
+        const auto lease = connection.acquire();
+        fill.param("plistamesaje").setString(page({{"9001", "9901", "FACTURA PRIMITA"}, {"9002", "9902", "FACTURA PRIMITA"}}, 1).dump());
+        while (!done)
+            fill.execute();
+    });
+    std::set<std::string> own;
+    for (int p = 0; p < 3; ++p) {
+        std::vector<Message> messages;
+        for (int m = 0; m < 4; ++m) {
+            const std::string id = std::to_string(3100 + p * 10 + m), index = std::to_string(5100 + p * 10 + m);
+            messages.push_back({id, index, "FACTURA PRIMITA"});
+            own.insert(id);
+        }
+        listPage(page(messages, 3));
+        for (const Message &m : messages)
+            download(archive(m.index));
+    }
+    form->ButtonPreluareMsjSpv->click();
+    done = true;
+    other.join();
+
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    std::set<std::string> asked;
+    for (const auto &r : box->script().requests(Role::Api))
+        if (r.path == downloadPath)
+            asked.insert(r.rawQuery.substr(r.rawQuery.find('=') + 1));
+    EXPECT_EQ(asked, own);
+    const auto filed = stored();
+    EXPECT_EQ(std::set<std::string>(filed.begin(), filed.end()), own);
+}
+
+} // namespace
