@@ -21,6 +21,22 @@ Answer gatewayError(int status, const char *error, const std::string &message)
                               {"message", message}});
 }
 
+// "yyyy-MM-ddTHH:mm:ss.SSS+00:00", as Spring writes the moment of an error.
+std::string isoUtc(BucharestClock::SysMillis moment)
+{
+    using namespace std::chrono;
+    auto day = floor<days>(moment);
+    year_month_day date(day);
+    hh_mm_ss<milliseconds> time(moment - day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d+00:00",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count()));
+    return text;
+}
+
 } // namespace
 
 Answer AnafAnswers::json(int status, const nlohmann::ordered_json &body)
@@ -58,6 +74,15 @@ Answer AnafAnswers::tooManyRequests()
 Answer AnafAnswers::notFound(const std::string &path)
 {
     return gatewayError(404, "Not Found", "Nu exista resursa " + path);
+}
+
+Answer AnafAnswers::applicationNotFound(const std::string &path)
+{
+    return json(404, {{"timestamp", isoUtc(BucharestClock::now())},
+                      {"status", 404},
+                      {"error", "Not Found"},
+                      {"message", "No message available"},
+                      {"path", path}});
 }
 
 Answer AnafAnswers::serverError(const std::string &message)

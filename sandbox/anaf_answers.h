@@ -23,6 +23,9 @@ public:
     static Answer unauthorized(bool invalid);
     static Answer tooManyRequests();
     static Answer notFound(const std::string &path);
+    // 404 of the Java application behind a service, in Spring's shape:
+    // {"timestamp","status":404,"error":"Not Found","message","path"}.
+    static Answer applicationNotFound(const std::string &path);
     static Answer serverError(const std::string &message);
     // A random identifier in the form of a UUID, as ANAF's trace_id.
     static std::string traceId();

@@ -13,6 +13,7 @@
 #include "sandbox/invoice_pdf.h"
 #include "sandbox/invoice_validator.h"
 #include "sandbox/romanian_cif.h"
+#include "sandbox/sax_parse_error.h"
 #include "sandbox/spv_archive.h"
 #include "sandbox/ubl_invoice.h"
 
@@ -60,6 +61,18 @@ Answer stateAnswer(const std::string &attributes, const std::string &error = {})
     return Answer::xml(200, xml);
 }
 
+// ANAF names the self-billing flag "autofacturare" here, though the parameter is "autofactura".
+std::string mustBeDa(const std::string &flag)
+{
+    return "Daca parametrul " + flag + " trebuie completat, valoarea acceptata este DA";
+}
+
+// The paged list's refusal of a parameter that is no number.
+std::string notAcceptedNumber(const std::string &named)
+{
+    return named + " nu este un numar sau nu are o valoare acceptata de sistem";
+}
+
 const char *const badFilter = "Valorile acceptate pentru parametrul filtru sunt E, T, P sau R";
 
 std::string noRights(const std::string &cif)
@@ -83,6 +96,8 @@ std::string dailyLimitOfLists(int limit)
            " interogari de lista mesaje de catre utilizator in cursul zilei";
 }
 
+const char *const badStandard = "Valorile acceptate pentru parametrul standard sunt FACT1 si FCN";
+
 Answer validationAnswer(const std::vector<std::string> &findings)
 {
     if (findings.empty())
@@ -98,60 +113,28 @@ Answer validationAnswer(const std::vector<std::string> &findings)
 // The root element and namespace each upload standard wants.
 struct Declared {
     const char *standard;
-    const char *root;
-    const char *namespaceUri;
+    DeclaredRoot root;
 };
 
 const Declared declaredDocuments[] = {
-    {"UBL", "Invoice", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
-    {"CN", "CreditNote", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"},
-    {"CII", "CrossIndustryInvoice",
-     "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
-    {"RASP", "header", "mfp:anaf:dgti:spv:reqMesaj:v1"},
+    {"UBL", {"Invoice", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"}},
+    {"CN", {"CreditNote", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"}},
+    {"CII",
+     {"CrossIndustryInvoice", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"}},
+    {"RASP", {"header", "mfp:anaf:dgti:spv:reqMesaj:v1"}},
 };
-
-// Line and column (both from 1) of a byte offset, as a Java XML parser reports positions.
-std::string position(std::string_view text, std::size_t offset)
-{
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "lineNumber: " + std::to_string(line) + "; columnNumber: " + std::to_string(column);
-}
 
 // The schema error ANAF's upload gives for a body that is no document of the declared standard,
 // or nothing when it is one.
 std::optional<std::string> notOfStandard(const std::string &body, const std::string &standard)
 {
-    const std::string prefix = "Fisierul transmis nu este valid. org.xml.sax.SAXParseException; ";
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(body.data(), body.size());
-    if (!parsed)
-        return prefix + position(body, static_cast<std::size_t>(parsed.offset)) + "; " +
-               parsed.description();
-    pugi::xml_node root = document.document_element();
-    if (!root)
-        return prefix + position(body, body.size()) + "; Premature end of file.";
-    std::string_view tag = root.name();
-    auto colon = tag.find(':');
-    std::string_view local = colon == std::string_view::npos ? tag : tag.substr(colon + 1);
-    std::string xmlns = colon == std::string_view::npos
-                            ? "xmlns"
-                            : "xmlns:" + std::string(tag.substr(0, colon));
-    std::string uri = root.attribute(xmlns.c_str()).value();
+    std::vector<DeclaredRoot> roots;
     for (const auto &declared : declaredDocuments)
-        if (standard == declared.standard && local == declared.root && uri == declared.namespaceUri)
-            return std::nullopt;
-    // Reported where the root's start tag ends.
-    std::size_t end = body.find('>', static_cast<std::size_t>(root.offset_debug()));
-    return prefix + position(body, end == std::string::npos ? body.size() : end + 1) +
-           "; cvc-elt.1.a: Cannot find the declaration of element '" + std::string(tag) + "'.";
+        if (standard == declared.standard)
+            roots.push_back(declared.root);
+    if (auto error = saxParseError(body, roots))
+        return "Fisierul transmis nu este valid. " + *error;
+    return std::nullopt;
 }
 
 std::string readFile(const std::filesystem::path &path)
@@ -218,9 +201,13 @@ std::optional<Answer> EfacturaService::handle(const RequestRecord &request, cons
 
     const bool prod = environment == "prod";
 
+    const bool validation = operation == "validare" || operation == "transformare";
+    // Without a standard no service of the validation application matches the path.
+    if (validation && !hasStandard && prod)
+        return AnafAnswers::applicationNotFound(request.path);
     if (operation == "validare" && hasStandard && post && !noValidation && prod)
         return validate(request, standard);
-    if (operation == "transformare" && hasStandard && post && (noValidation || !publicHost) && prod)
+    if (operation == "transformare" && hasStandard && post && prod)
         return transform(request, standard, noValidation);
     if (publicHost || hasStandard || noValidation)
         return std::nullopt;
@@ -242,12 +229,10 @@ Answer EfacturaService::upload(const RequestRecord &request, const Caller &calle
 {
     auto standard = request.param("standard");
     auto cif = request.param("cif");
-    if (!standard)
-        return AnafAnswers::badRequest("Parametrul standard este obligatoriu");
-    if (!cif)
-        return AnafAnswers::badRequest("Parametrul cif este obligatoriu");
+    if (!standard || !cif)
+        return AnafAnswers::badRequest("Parametrii standard si cif sunt obligatorii");
     if (request.body.empty())
-        return AnafAnswers::badRequest("Required request body is missing");
+        return AnafAnswers::badRequest("Trebuie sa aveti atasat in request un fisier de tip xml");
     if (*standard != "UBL" && *standard != "CN" && *standard != "CII" && *standard != "RASP")
         return uploadRefused("Valorile acceptate pentru parametrul standard sunt UBL, CN, CII sau RASP");
     if (!AnafAnswers::isWholeNumber(*cif))
@@ -256,8 +241,10 @@ Answer EfacturaService::upload(const RequestRecord &request, const Caller &calle
         return uploadRefused(noRights(*cif));
     auto external = request.param("extern");
     auto selfBilled = request.param("autofactura");
-    if ((external && *external != "DA") || (selfBilled && *selfBilled != "DA"))
-        return uploadRefused("Valorile acceptate pentru parametrii extern si autofactura sunt DA");
+    if (external && *external != "DA")
+        return uploadRefused(mustBeDa("extern"));
+    if (selfBilled && *selfBilled != "DA")
+        return uploadRefused(mustBeDa("autofacturare"));
     if (request.body.size() > options_.uploadLimitBytes)
         return uploadRefused("Marime fisier transmis mai mare de " +
                              megabytes(options_.uploadLimitBytes) + " MB.");
@@ -279,7 +266,7 @@ Answer EfacturaService::upload(const RequestRecord &request, const Caller &calle
         const int limit = state_.limits().buyerMessagesPerCif;
         if (!state_.admitToday("rasp " + environment + " " + *cif, limit, now))
             return uploadRefused("S-au incarcat deja " + std::to_string(limit) +
-                                 " mesaje de tip RASP pentru cif=" + *cif + " in cursul zilei");
+                                 " de mesaje de tip RASP pentru cui=" + *cif + " in cursul zilei");
         pugi::xml_document document;
         document.load_buffer(request.body.data(), request.body.size());
         upload.answeredIndex = document.document_element().attribute("index_incarcare").value();
@@ -360,21 +347,21 @@ Answer EfacturaService::listPage(const RequestRecord &request, const Caller &cal
 {
     for (const char *name : {"startTime", "endTime", "cif", "pagina"})
         if (!request.param(name))
-            return AnafAnswers::badRequest(std::string("Parametrul ") + name +
-                                           " este obligatoriu");
+            return AnafAnswers::badRequest(
+                "Parametrii startTime, endTime, cif si pagina sunt obligatorii");
     const std::string start = *request.param("startTime");
     const std::string end = *request.param("endTime");
     const std::string cif = *request.param("cif");
     const std::string page = *request.param("pagina");
     const auto filter = request.param("filtru");
-    if (!AnafAnswers::isWholeNumber(start))
-        return listError("startTime = " + start + " nu este un numar intreg");
-    if (!AnafAnswers::isWholeNumber(end))
-        return listError("endTime = " + end + " nu este un numar intreg");
     if (!AnafAnswers::isWholeNumber(cif))
-        return listError("CIF introdus= " + cif + " nu este un numar");
+        return listError(notAcceptedNumber("CIF introdus= " + cif));
+    if (!AnafAnswers::isWholeNumber(start))
+        return listError(notAcceptedNumber("startTime = " + start));
+    if (!AnafAnswers::isWholeNumber(end))
+        return listError(notAcceptedNumber("endTime = " + end));
     if (!AnafAnswers::isWholeNumber(page) || std::stoll(page) < 1)
-        return listError("Pagina introdusa= " + page + " nu este un numar intreg pozitiv");
+        return listError(notAcceptedNumber("pagina = " + page));
     if (!validFilter(filter))
         return listError(badFilter);
 
@@ -387,12 +374,12 @@ Answer EfacturaService::listPage(const RequestRecord &request, const Caller &cal
     if (startMillis < now - 60 * dayMillis)
         return listError("startTime = " + moment(startMillis) +
                          " nu poate fi mai vechi de 60 de zile fata de momentul requestului");
+    if (endMillis <= startMillis)
+        return listError("endTime = " + moment(endMillis) + " nu poate fi <= startTime = " +
+                         moment(startMillis));
     if (endMillis > now)
         return listError("endTime = " + moment(endMillis) +
                          " nu poate in viitor fata de momentul requestului");
-    if (endMillis <= startMillis)
-        return listError("endTime = " + moment(endMillis) +
-                         " nu poate fi mai mic decat startTime = " + moment(startMillis));
     if (!caller.mayActFor(cif))
         return listError(noRights(cif));
     const int limit = state_.limits().pagedListQueriesPerCif;
@@ -433,10 +420,8 @@ Answer EfacturaService::listDays(const RequestRecord &request, const Caller &cal
     auto days = request.param("zile");
     auto cif = request.param("cif");
     const auto filter = request.param("filtru");
-    if (!days)
-        return AnafAnswers::badRequest("Parametrul zile este obligatoriu");
-    if (!cif)
-        return AnafAnswers::badRequest("Parametrul cif este obligatoriu");
+    if (!days || !cif)
+        return AnafAnswers::badRequest("Parametrii zile si cif sunt obligatorii");
     if (!AnafAnswers::isWholeNumber(*days))
         return listError("Numarul de zile introdus= " + *days + " nu este un numar intreg");
     if (std::stoll(*days) < 1 || std::stoll(*days) > 60)
@@ -503,7 +488,7 @@ Answer EfacturaService::download(const RequestRecord &request, const Caller &cal
 Answer EfacturaService::validate(const RequestRecord &request, const std::string &standard)
 {
     if (standard != "FACT1" && standard != "FCN")
-        return validationAnswer({"Valorile acceptate pentru standard sunt FACT1 sau FCN"});
+        return validationAnswer({badStandard});
     if (request.body.size() > options_.validationLimitBytes)
         return validationAnswer({"Marime fisier transmis mai mare de " +
                                  megabytes(options_.validationLimitBytes) + " MB."});
@@ -514,7 +499,7 @@ Answer EfacturaService::transform(const RequestRecord &request, const std::strin
                                   bool noValidation)
 {
     if (standard != "FACT1" && standard != "FCN")
-        return validationAnswer({"Valorile acceptate pentru standard sunt FACT1 sau FCN"});
+        return validationAnswer({badStandard});
     if (request.body.size() > options_.validationLimitBytes)
         return validationAnswer({"Marime fisier transmis mai mare de " +
                                  megabytes(options_.validationLimitBytes) + " MB."});

@@ -1,6 +1,7 @@
 #include "sandbox/etransport_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <regex>
 
@@ -9,6 +10,7 @@
 
 #include "sandbox/anaf_answers.h"
 #include "sandbox/bucharest_clock.h"
+#include "sandbox/sax_parse_error.h"
 
 namespace tarvokin::sandbox {
 
@@ -16,6 +18,8 @@ namespace {
 
 // ANAF's e-Transport answers keep their members in a fixed order.
 using ordered = nlohmann::ordered_json;
+
+const DeclaredRoot declarationRoot[] = {{"eTransport", "mfp:anaf:dgti:eTransport:declaratie:v2"}};
 
 const std::regex uploadRoute(R"(^/(prod|test)/ETRANSPORT/ws/v1/upload/([^/]+)/([^/]+)/([^/]+)$)");
 // An empty index or day count matches no route: 404, as ANAF's gateway answers.
@@ -37,9 +41,10 @@ Answer refused(const std::vector<std::string> &errors)
     ordered list = ordered::array();
     for (const auto &error : errors)
         list.push_back({{"errorMessage", error}});
-    return jsonAnswer({{"dateResponse", now12()},
+    // "Errors" leads in a refusal, unlike in a refused declaration's state.
+    return jsonAnswer({{"Errors", list},
+                       {"dateResponse", now12()},
                        {"ExecutionStatus", 1},
-                       {"Errors", list},
                        {"trace_id", AnafAnswers::traceId()}});
 }
 
@@ -100,7 +105,32 @@ ordered numberOrText(const std::string &text)
     return text;
 }
 
-// One record of the list, with the partner and transport fields a notification declares.
+// Amounts of the goods as the list totals them, to the hundredth.
+ordered hundredths(double amount)
+{
+    return std::round(amount * 100) / 100;
+}
+
+// The count of the goods lines and their total net weight, gross weight and value.
+void addGoodsTotals(ordered &item, const pugi::xml_node &notification)
+{
+    long long lines = 0;
+    double net = 0, gross = 0, value = 0;
+    for (pugi::xml_node goods : notification.children()) {
+        if (goods.type() != pugi::node_element || localName(goods) != "bunuriTransportate")
+            continue;
+        ++lines;
+        net += goods.attribute("greutateNeta").as_double();
+        gross += goods.attribute("greutateBruta").as_double();
+        value += goods.attribute("valoareLeiFaraTva").as_double();
+    }
+    item["nr_linii"] = lines;
+    item["gr_tot_neta"] = hundredths(net);
+    item["gr_tot_bruta"] = hundredths(gross);
+    item["val_tot"] = hundredths(value);
+}
+
+// One record of the list, with the partner, transport and goods fields a notification declares.
 ordered listItem(const TransportUpload &upload)
 {
     bool ok = upload.verdict == "ok";
@@ -109,9 +139,12 @@ ordered listItem(const TransportUpload &upload)
         item["uit"] = upload.uit;
     item["cod_decl"] = numberOrText(upload.cif);
     item["ref_decl"] = upload.declarantReference;
+    item["post_avarie"] = "N";
     item["sursa"] = "A";
     item["id_incarcare"] = upload.index;
     item["data_creare"] = compactSeconds(upload.uploadedMillis);
+    // A declaration is never changed in place: each change is a record of its own.
+    item["data_modif"] = item["data_creare"];
 
     pugi::xml_document document;
     document.load_buffer(upload.declaration.data(), upload.declaration.size());
@@ -135,6 +168,7 @@ ordered listItem(const TransportUpload &upload)
             item[trailer == std::string("nrRemorca1") ? "nr_rem1" : "nr_rem2"] =
                 value ? ordered(value.value()) : ordered(nullptr);
         }
+        addGoodsTotals(item, notification);
     }
     if (!ok) {
         ordered messages = ordered::array();
@@ -153,8 +187,10 @@ std::optional<Answer> EtransportService::handle(const RequestRecord &request, co
 {
     std::smatch match;
     if (request.method == "POST" && std::regex_match(request.path, match, uploadRoute)) {
-        if (match[2] != "ETRANSP" || match[4] != "2")
-            return refused("Valorile acceptate pentru standard si versiune sunt ETRANSP si 2");
+        if (match[2] != "ETRANSP")
+            return refused("Valoarea acceptata pentru parametrul standard este ETRANSP");
+        if (match[4] != "2")
+            return refused("Valoarea acceptata pentru parametrul versiune este 2");
         return upload(request, match[1], match[3], rights);
     }
     if (request.method == "GET" && std::regex_match(request.path, match, stateRoute))
@@ -171,13 +207,11 @@ Answer EtransportService::upload(const RequestRecord &request, const std::string
         return refused("CIF introdus= " + cif + " nu este un numar");
     if (!rights(cif))
         return refused("Nu aveti drept in SPV pentru CIF=" + cif);
+    if (auto schemaError = saxParseError(request.body, declarationRoot))
+        return refused(*schemaError);
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(request.body.data(), request.body.size());
-    if (!parsed)
-        return refused(std::string("Fisierul transmis nu este valid. ") + parsed.description());
+    document.load_buffer(request.body.data(), request.body.size());
     pugi::xml_node root = document.document_element();
-    if (localName(root) != "eTransport")
-        return refused("Elementul radacina trebuie sa fie eTransport");
 
     TransportUpload upload;
     upload.environment = environment;
@@ -240,7 +274,7 @@ Answer EtransportService::state(const std::string &environment, const std::strin
         return refused("Id_incarcare introdus= " + index + " nu este un numar intreg");
     auto upload = state_.transport(environment, std::stoull(index));
     if (!upload)
-        return refused("Nu exista factura cu id_incarcare= " + index);
+        return refused("Nu exista declaratia de transport cu id_incarcare= " + index);
     if (!rights(upload->cif))
         return refused("Nu aveti dreptul de inteorgare pentru id_incarcare= " + index);
     std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());

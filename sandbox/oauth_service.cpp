@@ -154,7 +154,7 @@ std::optional<Answer> OauthService::hello(const RequestRecord &request)
 {
     if (request.path != "/TestOauth/jaxrs/hello" || request.method != "GET")
         return std::nullopt;
-    return Answer::text(200, "Hello " + request.param("name").value_or(""));
+    return Answer::text(200, "Salut " + request.param("name").value_or(""));
 }
 
 } // namespace tarvokin::sandbox

@@ -60,7 +60,7 @@ TEST_F(DailyLimits, each_per_day_limit_serves_up_to_its_count_then_answers_200_w
              return errorOf(post(Role::Api, "/prod/FCTEL/rest/upload?standard=RASP&cif=12345674", rasp,
                                  "application/xml", bearer()));
          },
-         "S-au incarcat deja 2 mesaje de tip RASP pentru cif=12345674 in cursul zilei"},
+         "S-au incarcat deja 2 de mesaje de tip RASP pentru cui=12345674 in cursul zilei"},
     };
     for (const auto &limited : cases) {
         SCOPED_TRACE(limited.name);

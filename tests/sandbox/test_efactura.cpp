@@ -121,14 +121,18 @@ TEST_F(Efactura, upload_refusals_answer_in_anafs_shapes)
     const std::string invoice = fixture("invoice.xml");
     const std::string sax = "Fisierul transmis nu este valid. org.xml.sax.SAXParseException; ";
     const UploadRefusal cases[] = {
-        {"?cif=12345674", invoice, 400, "Parametrul standard este obligatoriu"},
-        {"?standard=UBL", invoice, 400, "Parametrul cif este obligatoriu"},
-        {"?standard=UBL&cif=12345674", "", 400, "Required request body is missing"},
+        {"?cif=12345674", invoice, 400, "Parametrii standard si cif sunt obligatorii"},
+        {"?standard=UBL", invoice, 400, "Parametrii standard si cif sunt obligatorii"},
+        {"?standard=UBL&cif=12345674", "", 400,
+         "Trebuie sa aveti atasat in request un fisier de tip xml"},
         {"?standard=XYZ&cif=12345674", invoice, 200,
          "Valorile acceptate pentru parametrul standard sunt UBL, CN, CII sau RASP"},
         {"?standard=UBL&cif=RO12345674", invoice, 200, "CIF introdus= RO12345674 nu este un numar"},
+        {"?standard=UBL&cif=12345674&extern=NU", invoice, 200,
+         "Daca parametrul extern trebuie completat, valoarea acceptata este DA"},
         {"?standard=UBL&cif=12345674&autofactura=NU", invoice, 200,
-         "Valorile acceptate pentru parametrii extern si autofactura sunt DA"},
+         "Daca parametrul autofacturare trebuie completat, valoarea acceptata este DA"},
+        {"?standard=CN&cif=12345674", invoice, 200, sax.c_str()},
         {"?standard=UBL&cif=12345674", "this is not xml", 200, sax.c_str()},
         {"?standard=UBL&cif=12345674", std::string(10 * 1024 * 1024 + 1, ' '), 200,
          "Marime fisier transmis mai mare de 10 MB."},
@@ -283,7 +287,8 @@ TEST_F(Efactura, message_list_errors_for_empty_window_old_start_foreign_cif_and_
     EXPECT_NE(old.find("nu poate fi mai vechi de 60 de zile"), std::string::npos) << old;
     EXPECT_EQ(list(now - 60000, now, "87654321", "1")["eroare"],
               "Nu aveti drept in SPV pentru CIF=87654321");
-    EXPECT_EQ(list(now - 60000, now, "12x", "1")["eroare"], "CIF introdus= 12x nu este un numar");
+    EXPECT_EQ(list(now - 60000, now, "12x", "1")["eroare"],
+              "CIF introdus= 12x nu este un numar sau nu are o valoare acceptata de sistem");
     EXPECT_TRUE(list(now - 60000, now, companyCif, "zero").contains("eroare"));
     auto missing = get(Role::Api, "/prod/FCTEL/rest/listaMesajePaginatieFactura?cif=1&pagina=1",
                        bearer());
@@ -335,6 +340,14 @@ TEST_F(Efactura, pdf_conversion_on_the_api_and_the_public_host)
     EXPECT_EQ(json(noStandard)["stare"], "nok");
     auto notXml = post(Role::Public, "/prod/FCTEL/rest/transformare/FACT1/DA", "%%%", "text/plain");
     EXPECT_EQ(json(notXml)["stare"], "nok");
+
+    // Without "/DA" the public host validates first, then converts.
+    auto validated = post(Role::Public, "/prod/FCTEL/rest/transformare/FACT1",
+                          fixture("invoice.xml"), "text/plain");
+    EXPECT_EQ(validated->get_header_value("Content-Type"), "application/pdf");
+    auto refused = post(Role::Public, "/prod/FCTEL/rest/transformare/FACT1",
+                        broken(fixture("invoice.xml")), "text/plain");
+    EXPECT_EQ(json(refused)["stare"], "nok");
 }
 
 std::string uploadAs(const std::string &token, const std::string &cif)

@@ -79,7 +79,7 @@ struct Refusal {
     const char *name;
     std::string target;
     std::string body;
-    std::string error; // empty: any text
+    std::string error; // the start of the first errorMessage
 };
 
 TEST_F(Etransport, uploads_that_cannot_be_taken_are_refused_with_execution_status_1)
@@ -88,12 +88,18 @@ TEST_F(Etransport, uploads_that_cannot_be_taken_are_refused_with_execution_statu
         {"cif not a number", base + "/upload/ETRANSP/12a/2", fixture("declaration.xml"),
          "CIF introdus= 12a nu este un numar"},
         {"wrong standard", base + "/upload/UBL/12345674/2", fixture("declaration.xml"),
-         "Valorile acceptate pentru standard si versiune sunt ETRANSP si 2"},
+         "Valoarea acceptata pentru parametrul standard este ETRANSP"},
         {"wrong version", base + "/upload/ETRANSP/12345674/1", fixture("declaration.xml"),
-         "Valorile acceptate pentru standard si versiune sunt ETRANSP si 2"},
-        {"not xml", base + "/upload/ETRANSP/12345674/2", "nope", ""},
+         "Valoarea acceptata pentru parametrul versiune este 2"},
+        {"not xml", base + "/upload/ETRANSP/12345674/2", "nope",
+         "org.xml.sax.SAXParseException; lineNumber: 1; columnNumber: "},
         {"not a declaration", base + "/upload/ETRANSP/12345674/2", "<Invoice/>",
-         "Elementul radacina trebuie sa fie eTransport"},
+         "org.xml.sax.SAXParseException; lineNumber: 1; columnNumber: 11; cvc-elt.1.a: Cannot "
+         "find the declaration of element 'Invoice'."},
+        {"declaration outside its namespace", base + "/upload/ETRANSP/12345674/2",
+         "<eTransport codDeclarant=\"12345674\"/>",
+         "org.xml.sax.SAXParseException; lineNumber: 1; columnNumber: 38; cvc-elt.1.a: Cannot "
+         "find the declaration of element 'eTransport'."},
     };
     for (const auto &refusal : cases) {
         SCOPED_TRACE(refusal.name);
@@ -103,11 +109,9 @@ TEST_F(Etransport, uploads_that_cannot_be_taken_are_refused_with_execution_statu
         auto body = json(answer);
         EXPECT_EQ(body["ExecutionStatus"], 1);
         EXPECT_FALSE(body.contains("index_incarcare"));
-        if (!refusal.error.empty()) {
-            EXPECT_EQ(firstError(body), refusal.error);
-        } else {
-            EXPECT_FALSE(firstError(body).empty());
-        }
+        EXPECT_EQ(firstError(body).rfind(refusal.error, 0), 0u) << firstError(body);
+        EXPECT_EQ(memberOrder(answer), (std::vector<std::string>{"Errors", "dateResponse",
+                                                                 "ExecutionStatus", "trace_id"}));
     }
 }
 
@@ -133,7 +137,7 @@ TEST_F(Etransport, state_answers_ok_nok_and_anafs_texts_for_bad_indexes)
         std::string error;
     };
     for (const auto &bad : {BadIndex{"12a", "Id_incarcare introdus= 12a nu este un numar intreg"},
-                            BadIndex{"99", "Nu exista factura cu id_incarcare= 99"}}) {
+                            BadIndex{"99", "Nu exista declaratia de transport cu id_incarcare= 99"}}) {
         SCOPED_TRACE(bad.index);
         auto body = json(get(Role::Api, base + "/stareMesaj/" + bad.index, bearer()));
         EXPECT_EQ(body["ExecutionStatus"], 1);
@@ -168,8 +172,11 @@ TEST_F(Etransport, list_gives_anafs_envelope_and_records_with_partner_and_transp
     EXPECT_EQ(ok["uit"], uit);
     EXPECT_EQ(ok["cod_decl"], 12345674);
     EXPECT_EQ(ok["ref_decl"], "F-1001/2");
+    EXPECT_EQ(ok["post_avarie"], "N");
+    EXPECT_EQ(ok["sursa"], "A");
     EXPECT_EQ(std::to_string(ok["id_incarcare"].get<long long>()).size(), 10u);
     EXPECT_EQ(ok["data_creare"].get<std::string>().size(), 14u);
+    EXPECT_EQ(ok["data_modif"], ok["data_creare"]);
     EXPECT_EQ(ok["tip_op"], 30);
     EXPECT_EQ(ok["data_transp"], "20260330");
     EXPECT_EQ(ok["pc_tara"], "RO");
@@ -179,7 +186,18 @@ TEST_F(Etransport, list_gives_anafs_envelope_and_records_with_partner_and_transp
     EXPECT_EQ(ok["nr_veh"], "B123TVK");
     EXPECT_EQ(ok["nr_rem1"], "B456TVK");
     EXPECT_TRUE(ok["nr_rem2"].is_null());
+    EXPECT_EQ(ok["nr_linii"], 1);
+    EXPECT_EQ(ok["gr_tot_neta"], 20000.0);
+    EXPECT_EQ(ok["gr_tot_bruta"], 20100.0);
+    EXPECT_EQ(ok["val_tot"], 24000.0);
     EXPECT_FALSE(ok.contains("mesaje"));
+    EXPECT_EQ(SandboxTest::keysInOrder(nlohmann::ordered_json::parse(answer->body)["mesaje"][0]),
+              (std::vector<std::string>{"tip", "stare", "uit", "cod_decl", "ref_decl", "post_avarie",
+                                        "sursa", "id_incarcare", "data_creare", "data_modif",
+                                        "tip_op", "data_transp", "pc_tara", "pc_cod", "pc_den",
+                                        "tr_tara", "tr_cod", "tr_den", "nr_veh", "nr_rem1",
+                                        "nr_rem2", "nr_linii", "gr_tot_neta", "gr_tot_bruta",
+                                        "val_tot"}));
 
     const auto &error = list["mesaje"][1];
     EXPECT_EQ(error["tip"], "DEL");

@@ -12,6 +12,8 @@ using MessageList = SandboxTest;
 const std::string paged = "/prod/FCTEL/rest/listaMesajePaginatieFactura";
 const std::string simple = "/prod/FCTEL/rest/listaMesajeFactura";
 const std::string badFilter = "Valorile acceptate pentru parametrul filtru sunt E, T, P sau R";
+const std::string allPaged = "Parametrii startTime, endTime, cif si pagina sunt obligatorii";
+const std::string notAccepted = " nu este un numar sau nu are o valoare acceptata de sistem";
 
 std::string window(long long start, long long end)
 {
@@ -30,19 +32,26 @@ TEST_F(MessageList, refusals_of_both_lists_with_anafs_texts)
     const long long now = nowMillis();
     const long long hour = 3600000;
     const ListRefusal cases[] = {
-        {paged + "?endTime=1&cif=12345674&pagina=1", 400, "Parametrul startTime este obligatoriu", ""},
-        {paged + window(now - hour, now) + "&cif=12345674", 400, "Parametrul pagina este obligatoriu", ""},
+        {paged + "?endTime=1&cif=12345674&pagina=1", 400, allPaged, ""},
+        {paged + window(now - hour, now) + "&cif=12345674", 400, allPaged, ""},
         {paged + "?startTime=abc&endTime=1&cif=12345674&pagina=1", 200,
-         "startTime = abc nu este un numar intreg", ""},
+         "startTime = abc" + notAccepted, ""},
+        {paged + "?startTime=1&endTime=x1&cif=12345674&pagina=1", 200, "endTime = x1" + notAccepted,
+         ""},
+        {paged + window(now - hour, now) + "&cif=RO12345674&pagina=1", 200,
+         "CIF introdus= RO12345674" + notAccepted, ""},
+        {paged + window(now - hour, now) + "&cif=12345674&pagina=0", 200, "pagina = 0" + notAccepted,
+         ""},
         {paged + window(now - hour, now + hour) + "&cif=12345674&pagina=1", 200, "endTime = ",
          " nu poate in viitor fata de momentul requestului"},
         {paged + window(now - hour, now - hour) + "&cif=12345674&pagina=1", 200, "endTime = ",
-         "nu poate fi mai mic decat startTime = "},
+         " nu poate fi <= startTime = "},
         {paged + window(now - hour, now - 2 * hour) + "&cif=12345674&pagina=1", 200, "endTime = ",
-         "nu poate fi mai mic decat startTime = "},
+         " nu poate fi <= startTime = "},
         {paged + window(now - hour, now) + "&cif=12345674&pagina=1&filtru=X", 200, badFilter, ""},
         {paged + window(now - hour, now) + "&cif=12345674&pagina=1&filtru=", 200, badFilter, ""},
-        {simple + "?cif=12345674", 400, "Parametrul zile este obligatoriu", ""},
+        {simple + "?cif=12345674", 400, "Parametrii zile si cif sunt obligatorii", ""},
+        {simple + "?zile=5", 400, "Parametrii zile si cif sunt obligatorii", ""},
         {simple + "?zile=x&cif=12345674", 200, "Numarul de zile introdus= x nu este un numar intreg", ""},
         {simple + "?zile=0&cif=12345674", 200, "Numarul de zile trebuie sa fie intre 1 si 60", ""},
         {simple + "?zile=61&cif=12345674", 200, "Numarul de zile trebuie sa fie intre 1 si 60", ""},

@@ -162,7 +162,10 @@ TEST_F(OtherServices, authorization_code_flow_yields_tokens_the_api_accepts)
     EXPECT_EQ(tokens["token_type"], "Bearer");
     EXPECT_GT(tokens["expires_in"].get<long long>(), 0);
     const std::string access = tokens["access_token"];
-    EXPECT_EQ(get(Role::Api, "/TestOauth/jaxrs/hello?name=Test", bearer(access))->status, 200);
+    auto hello = get(Role::Api, "/TestOauth/jaxrs/hello?name=Test", bearer(access));
+    EXPECT_EQ(hello->status, 200);
+    EXPECT_EQ(hello->get_header_value("Content-Type"), "text/plain");
+    EXPECT_EQ(hello->body, "Salut Test");
 
     auto again = tokenRequest(form);
     EXPECT_EQ(again->status, 400) << "a code is good once";

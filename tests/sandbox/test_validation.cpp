@@ -161,6 +161,8 @@ TEST_F(Validation, bodies_that_are_no_invoice_or_too_large_get_nok_not_a_failure
     EXPECT_EQ(json(wrongStandard)["stare"], "nok");
     EXPECT_EQ(wrongStandard->body.rfind("{\"stare\":\"nok\",\"Messages\":[", 0), 0u)
         << wrongStandard->body;
+    EXPECT_EQ(json(wrongStandard)["Messages"][0]["message"],
+              "Valorile acceptate pentru parametrul standard sunt FACT1 si FCN");
 }
 
 struct ServiceAddress {
@@ -175,6 +177,7 @@ TEST_F(Validation, validation_and_conversion_are_served_under_prod_only)
         {Role::Public, "/prod/FCTEL/rest/validare/FACT1", 200},
         {Role::Public, "/test/FCTEL/rest/validare/FACT1", 404},
         {Role::Public, "/prod/FCTEL/rest/transformare/FACT1/DA", 200},
+        {Role::Public, "/prod/FCTEL/rest/transformare/FCN", 200},
         {Role::Public, "/test/FCTEL/rest/transformare/FACT1/DA", 404},
         {Role::Api, "/prod/FCTEL/rest/validare/FCN", 200},
         {Role::Api, "/test/FCTEL/rest/validare/FACT1", 404},
@@ -192,6 +195,31 @@ TEST_F(Validation, validation_and_conversion_are_served_under_prod_only)
         if (address.status == 404) {
             EXPECT_EQ(json(answer)["error"], "Not Found");
         }
+    }
+}
+
+TEST_F(Validation, a_path_without_a_standard_gets_the_applications_404)
+{
+    const ServiceAddress cases[] = {
+        {Role::Public, "/prod/FCTEL/rest/validare", 404},
+        {Role::Public, "/prod/FCTEL/rest/transformare", 404},
+        {Role::Api, "/prod/FCTEL/rest/validare", 404},
+        {Role::Api, "/prod/FCTEL/rest/transformare", 404},
+    };
+    for (const auto &address : cases) {
+        SCOPED_TRACE(address.path);
+        auto answer = client(address.role)
+                          .Post(address.path, address.role == Role::Api ? bearer() : httplib::Headers{},
+                                fixture("invoice.xml"), "text/plain");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, address.status);
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json");
+        EXPECT_EQ(keysInOrder(nlohmann::ordered_json::parse(answer->body)),
+                  (std::vector<std::string>{"timestamp", "status", "error", "message", "path"}));
+        auto body = json(answer);
+        EXPECT_EQ(body["status"], 404);
+        EXPECT_EQ(body["error"], "Not Found");
+        EXPECT_EQ(body["path"], address.path);
     }
 }
 
