@@ -116,6 +116,26 @@ TransportUpload transportFromJson(const json &value)
     return upload;
 }
 
+json toJson(const ReceivedInvoices::Series &series)
+{
+    return {{"cif", series.companyCif},
+            {"count", series.count},
+            {"anchor", series.anchorMillis},
+            {"first_sequence", series.firstSequence}};
+}
+
+// Nothing in a state from before received invoices were kept.
+std::optional<ReceivedInvoices::Series> seriesFromJson(const json &state)
+{
+    auto found = state.find("received_series");
+    if (found == state.end())
+        return std::nullopt;
+    return ReceivedInvoices::Series{found->at("cif").get<std::string>(),
+                                    found->at("count").get<int>(),
+                                    found->at("anchor").get<std::int64_t>(),
+                                    found->at("first_sequence").get<std::uint64_t>()};
+}
+
 std::string issuedOn(std::int64_t millis)
 {
     const std::string compact = BucharestClock::compact(BucharestClock::fromUnixMillis(millis));
@@ -129,10 +149,15 @@ RealisticState::RealisticState(const Options &options)
       processingDelay_(options.processingDelay)
 {
     seed();
+    std::optional<ReceivedInvoices::Series> series;
     if (journal_.exists())
-        journal_.load([this](const json &state) { restore(state); });
-    received_ = ReceivedInvoices::make(companyCif_, options.receivedInvoices,
-                                       BucharestClock::unixMillis(BucharestClock::now()));
+        journal_.load([&](const json &state) {
+            restore(state);
+            series = seriesFromJson(state);
+        });
+    const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
+    received_ = ReceivedInvoices(
+        ReceivedInvoices::continuing(series, companyCif_, options.receivedInvoices, now), now);
     compact();
 }
 
@@ -211,6 +236,7 @@ void RealisticState::compact()
     for (const auto &upload : transports_)
         transports.push_back(toJson(upload));
     state["transports"] = transports;
+    state["received_series"] = toJson(received_.series());
 
     journal_.writeSnapshot(state);
 }
@@ -482,7 +508,8 @@ std::vector<SpvMessage> RealisticState::messages(const std::string &environment,
         for (auto &message : messagesOf(upload))
             visible.push_back(std::move(message));
     }
-    for (const auto &message : received_)
+    received_.advance(nowMillis);
+    for (const auto &message : received_.messages())
         if (message.createdMillis <= nowMillis)
             visible.push_back(message);
     std::stable_sort(visible.begin(), visible.end(), [](const SpvMessage &a, const SpvMessage &b) {
@@ -494,9 +521,22 @@ std::vector<SpvMessage> RealisticState::messages(const std::string &environment,
 std::optional<SpvMessage> RealisticState::message(const std::string &environment, std::uint64_t id,
                                                   std::int64_t nowMillis) const
 {
-    for (auto &message : messages(environment, nowMillis))
-        if (message.id == id)
-            return message;
+    // Looked up without making every message: downloads come one per message.
+    std::lock_guard lock(mutex_);
+    for (const auto &upload : uploads_) {
+        if (upload.environment != environment ||
+            (upload.messageId != id && upload.partnerMessageId != id))
+            continue;
+        if (nowMillis < upload.uploadedMillis + processingDelay_.count())
+            return std::nullopt;
+        for (auto &message : messagesOf(upload))
+            if (message.id == id)
+                return message;
+    }
+    received_.advance(nowMillis);
+    const SpvMessage *received = received_.find(id);
+    if (received && received->createdMillis <= nowMillis)
+        return *received;
     return std::nullopt;
 }
 

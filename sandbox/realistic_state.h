@@ -12,6 +12,7 @@
 #include "sandbox/daily_counter.h"
 #include "sandbox/efactura_upload.h"
 #include "sandbox/options.h"
+#include "sandbox/received_invoices.h"
 #include "sandbox/spv_message.h"
 #include "sandbox/state_journal.h"
 #include "sandbox/token_pair.h"
@@ -27,8 +28,8 @@ namespace tarvokin::sandbox {
 // destruction and every `compactEvery` changes.
 //
 // The demo's two OAuth2 clients and their tokens are always known; their access tokens never
-// expire. The received invoices are not stored: they are made afresh at each start, dated back
-// from that moment.
+// expire. Of the received invoices only their series is stored (ReceivedInvoices): each start
+// makes them again with the same ids and dates, and those received since.
 class RealisticState {
 public:
     static constexpr std::int64_t tokenLifetimeSeconds = 7776000; // 90 days
@@ -121,7 +122,8 @@ private:
     std::uint64_t nextUit_ = 1;
     std::vector<EfacturaUpload> uploads_;
     std::vector<TransportUpload> transports_;
-    std::vector<SpvMessage> received_;
+    // Grows as time passes, so read under the mutex even by const members.
+    mutable ReceivedInvoices received_;
 };
 
 } // namespace tarvokin::sandbox
