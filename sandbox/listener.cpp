@@ -11,6 +11,7 @@ namespace {
 // Large enough for the size refusals the services answer themselves (10 MB upload, 5 MB
 // validation); beyond it httplib refuses with 413.
 constexpr std::size_t payloadLimit = 64 * 1024 * 1024;
+constexpr std::size_t apiWorkers = 32;
 
 std::unique_ptr<httplib::Server> makeServer(Role role, const Pki &pki)
 {
@@ -54,6 +55,10 @@ Listener::Listener(Role role, const Pki &pki, const std::string &host, int port,
     server_->set_payload_max_length(payloadLimit);
     // A kept connection serves at most 1,000 requests, as nginx's default has it.
     server_->set_keep_alive_max_count(1000);
+    // A kept connection holds one worker while it lives, and a download waits out its latency
+    // in one: ANAF's roles get enough workers for several clients at once.
+    if (role == Role::Api || role == Role::ApiCert)
+        server_->new_task_queue = [] { return new httplib::ThreadPool(apiWorkers); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
     server_->Put(".*", handler);

@@ -27,8 +27,10 @@ const char usage[] =
     "  --processing-delay-ms N  time an upload stays \"in prelucrare\" (default 5000)\n"
     "  --page-size N            messages per SPV list page (default 500)\n"
     "  --calls-per-minute N     API calls per minute before 429, 0 for no limit (default 1000)\n"
+    "  --minute-ms N            length of the rolling minute of that limit (default 60000)\n"
+    "  --download-latency-ms N  time each e-Factura download waits before it answers (default 0)\n"
     "  --cif CIF                the demo company's fiscal code (default 12345674)\n"
-    "  --received-invoices N    received invoices over the last 60 days (default 24)\n"
+    "  --received-invoices N    received invoices over the last 58 days (default 24)\n"
     "  --fault NAME             answer every ANAF request with this failure: firewall, maintenance,\n"
     "                           json-as-text, technical-error, slow, dropped-mid-body\n"
     "  --slow-ms N              how long a \"slow\" answer waits (default 40000)\n";
@@ -86,6 +88,10 @@ int main(int argc, char **argv)
             options.pageSize = number(value());
         else if (argument == "--calls-per-minute")
             options.callsPerMinute = number(value());
+        else if (argument == "--minute-ms")
+            options.minute = std::chrono::milliseconds(number(value()));
+        else if (argument == "--download-latency-ms")
+            options.downloadLatency = std::chrono::milliseconds(number(value()));
         else if (argument == "--cif")
             options.companyCif = value();
         else if (argument == "--received-invoices")

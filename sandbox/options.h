@@ -45,9 +45,15 @@ struct Options {
     int pageSize = 500;
     // Calls per rolling minute on the api and api-cert listeners before 429; 0 disables the limit.
     int callsPerMinute = 1000;
+    // How long that rolling minute lasts: shorter in tests that wait for the limit to let go.
+    std::chrono::milliseconds minute{std::chrono::minutes(1)};
+    // How long each e-Factura download waits before its answer is sent, as ANAF's does; other
+    // requests are served meanwhile.
+    std::chrono::milliseconds downloadLatency{0};
     // The demo company: buyer of the received invoices, and the CIF the listed tokens may read.
     std::string companyCif = "12345674";
-    // How many "FACTURA PRIMITA" messages are spread over the last 60 days.
+    // How many "FACTURA PRIMITA" messages the SPV holds over the 58 days before the first start;
+    // a later start adds more at the same pace for the time since.
     int receivedInvoices = 24;
     EfacturaLimits efactura;
     // How long an answer with the "slow" fault waits: past the client's 30-second time-out.

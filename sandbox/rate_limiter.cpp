@@ -2,23 +2,31 @@
 
 namespace tarvokin::sandbox {
 
-bool RateLimiter::admit(std::chrono::steady_clock::time_point now)
+std::optional<RateLimiter::Clock::duration> RateLimiter::admitOrWait(Clock::time_point now)
 {
     std::lock_guard lock(mutex_);
     if (limit_ <= 0)
-        return true;
-    while (!calls_.empty() && now - calls_.front() >= std::chrono::minutes(1))
+        return std::nullopt;
+    while (!calls_.empty() && now - calls_.front() >= minute_)
         calls_.pop_front();
+    // A place frees up when the oldest counted call leaves the window.
     if (static_cast<int>(calls_.size()) >= limit_)
-        return false;
+        return calls_.front() + minute_ - now;
     calls_.push_back(now);
-    return true;
+    return std::nullopt;
 }
 
 void RateLimiter::setLimit(int callsPerMinute)
 {
     std::lock_guard lock(mutex_);
     limit_ = callsPerMinute;
+    calls_.clear();
+}
+
+void RateLimiter::setMinute(std::chrono::milliseconds minute)
+{
+    std::lock_guard lock(mutex_);
+    minute_ = minute;
     calls_.clear();
 }
 

@@ -3,23 +3,35 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace tarvokin::sandbox {
 
-// Counts calls over a rolling minute. Thread-safe.
+// Counts calls over a rolling minute, whose length can be shortened for tests. Thread-safe.
 class RateLimiter {
 public:
-    // 0 means no limit.
-    explicit RateLimiter(int callsPerMinute) : limit_(callsPerMinute) {}
+    using Clock = std::chrono::steady_clock;
 
-    // True when this call is within the limit; a refused call is not counted.
-    bool admit(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    // 0 calls means no limit.
+    explicit RateLimiter(int callsPerMinute,
+                         std::chrono::milliseconds minute = std::chrono::minutes(1))
+        : limit_(callsPerMinute), minute_(minute)
+    {
+    }
+
+    // Nothing when this call is within the limit, and it is counted; otherwise how long until
+    // the limiter would admit the next one. A refused call is not counted.
+    std::optional<Clock::duration> admitOrWait(Clock::time_point now = Clock::now());
+    bool admit(Clock::time_point now = Clock::now()) { return !admitOrWait(now); }
+    // Both start the count afresh.
     void setLimit(int callsPerMinute);
+    void setMinute(std::chrono::milliseconds minute);
 
 private:
     std::mutex mutex_;
     int limit_;
-    std::deque<std::chrono::steady_clock::time_point> calls_;
+    std::chrono::milliseconds minute_;
+    std::deque<Clock::time_point> calls_;
 };
 
 } // namespace tarvokin::sandbox

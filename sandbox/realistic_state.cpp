@@ -1,14 +1,7 @@
 #include "sandbox/realistic_state.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
@@ -123,58 +116,24 @@ TransportUpload transportFromJson(const json &value)
     return upload;
 }
 
-// Journal changes, one JSON object a line:
-//   {"set": SECTION, "key": K, "value": V}   an entry of an object section (tokens, codes, ...)
-//   {"erase": SECTION, "key": K}
-//   {"add": SECTION, "value": V}             an element of an array section, unless one with
-//                                            the same "index" is there already
-//   {"next": NAME, "value": N}               a counter, which only grows
-json setChange(const char *section, const std::string &key, json value)
+json toJson(const ReceivedInvoices::Series &series)
 {
-    return {{"set", section}, {"key", key}, {"value", std::move(value)}};
+    return {{"cif", series.companyCif},
+            {"count", series.count},
+            {"anchor", series.anchorMillis},
+            {"first_sequence", series.firstSequence}};
 }
 
-json eraseChange(const char *section, const std::string &key)
+// Nothing in a state from before received invoices were kept.
+std::optional<ReceivedInvoices::Series> seriesFromJson(const json &state)
 {
-    return {{"erase", section}, {"key", key}};
-}
-
-json addChange(const char *section, json value)
-{
-    return {{"add", section}, {"value", std::move(value)}};
-}
-
-json nextChange(const char *name, std::uint64_t value)
-{
-    return {{"next", name}, {"value", value}};
-}
-
-void applyChange(json &state, const json &change)
-{
-    if (change.contains("set")) {
-        state[change.at("set").get<std::string>()][change.at("key").get<std::string>()] =
-            change.at("value");
-    } else if (change.contains("erase")) {
-        auto section = state.find(change.at("erase").get<std::string>());
-        if (section != state.end() && section->is_object())
-            section->erase(change.at("key").get<std::string>());
-    } else if (change.contains("add")) {
-        json &section = state[change.at("add").get<std::string>()];
-        if (!section.is_array())
-            section = json::array();
-        const json &value = change.at("value");
-        for (const auto &element : section)
-            if (element.value("index", std::uint64_t{0}) == value.value("index", std::uint64_t{1}))
-                return;
-        section.push_back(value);
-    } else if (change.contains("next")) {
-        const std::string name = change.at("next").get<std::string>();
-        const std::uint64_t value = change.at("value").get<std::uint64_t>();
-        if (!state.contains(name) || state[name].get<std::uint64_t>() < value)
-            state[name] = value;
-    } else {
-        throw SandboxError("unknown change in the state journal: " + change.dump());
-    }
+    auto found = state.find("received_series");
+    if (found == state.end())
+        return std::nullopt;
+    return ReceivedInvoices::Series{found->at("cif").get<std::string>(),
+                                    found->at("count").get<int>(),
+                                    found->at("anchor").get<std::int64_t>(),
+                                    found->at("first_sequence").get<std::uint64_t>()};
 }
 
 std::string issuedOn(std::int64_t millis)
@@ -186,15 +145,19 @@ std::string issuedOn(std::int64_t millis)
 } // namespace
 
 RealisticState::RealisticState(const Options &options)
-    : file_(options.stateFolder / "state.json"), journalFile_(options.stateFolder / "state.journal"),
-      limits_(options.efactura), companyCif_(options.companyCif),
+    : journal_(options.stateFolder), limits_(options.efactura), companyCif_(options.companyCif),
       processingDelay_(options.processingDelay)
 {
     seed();
-    if (std::filesystem::exists(file_) || std::filesystem::exists(journalFile_))
-        load();
-    received_ = ReceivedInvoices::make(companyCif_, options.receivedInvoices,
-                                       BucharestClock::unixMillis(BucharestClock::now()));
+    std::optional<ReceivedInvoices::Series> series;
+    if (journal_.exists())
+        journal_.load([&](const json &state) {
+            restore(state);
+            series = seriesFromJson(state);
+        });
+    const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
+    received_ = ReceivedInvoices(
+        ReceivedInvoices::continuing(series, companyCif_, options.receivedInvoices, now), now);
     compact();
 }
 
@@ -206,8 +169,6 @@ RealisticState::~RealisticState()
     } catch (const std::exception &) {
         // The journal still holds every change; the next start replays it.
     }
-    if (journalFd_ >= 0)
-        ::close(journalFd_);
 }
 
 void RealisticState::seed()
@@ -219,54 +180,33 @@ void RealisticState::seed()
     }
 }
 
-void RealisticState::load()
+void RealisticState::restore(const json &state)
 {
-    json state = json::object();
-    try {
-        if (std::filesystem::exists(file_)) {
-            std::ifstream in(file_);
-            state = json::parse(in);
-        }
-        std::ifstream journalIn(journalFile_, std::ios::binary);
-        std::stringstream journalText;
-        journalText << journalIn.rdbuf();
-        const std::string lines = journalText.str();
-        for (std::size_t start = 0; start < lines.size();) {
-            std::size_t end = lines.find('\n', start);
-            if (end == std::string::npos)
-                break; // cut short by a crash while being written: the change never happened
-            applyChange(state, json::parse(lines.substr(start, end - start)));
-            start = end + 1;
-        }
-        const json none = json::object();
-        auto section = [&](const char *name) -> const json & {
-            auto found = state.find(name);
-            return found != state.end() && found->is_object() ? *found : none;
-        };
-        for (auto entry = section("clients").begin(); entry != section("clients").end(); ++entry)
-            clients_[entry.key()] = entry.value().get<std::string>();
-        for (auto entry = section("access_tokens").begin(); entry != section("access_tokens").end();
-             ++entry)
-            accessTokens_[entry.key()] = AccessToken{entry.value().at("client").get<std::string>(),
-                                                     entry.value().at("expires").get<std::int64_t>()};
-        for (auto entry = section("refresh_tokens").begin();
-             entry != section("refresh_tokens").end(); ++entry)
-            refreshTokens_[entry.key()] = entry.value().get<std::string>();
-        for (auto entry = section("codes").begin(); entry != section("codes").end(); ++entry)
-            codes_[entry.key()] = Code{entry.value().at("client").get<std::string>(),
-                                       entry.value().at("redirect_uri").get<std::string>()};
-        nextUploadIndex_ = state.value("next_upload_index", nextUploadIndex_);
-        nextMessageId_ = state.value("next_message_id", nextMessageId_);
-        nextTransportIndex_ = state.value("next_transport_index", nextTransportIndex_);
-        nextUit_ = state.value("next_uit", nextUit_);
-        for (const auto &upload : state.value("uploads", json::array()))
-            uploads_.push_back(uploadFromJson(upload));
-        for (const auto &upload : state.value("transports", json::array()))
-            transports_.push_back(transportFromJson(upload));
-    } catch (const json::exception &error) {
-        throw SandboxError("unreadable state " + file_.string() + " with " +
-                           journalFile_.string() + ": " + error.what());
-    }
+    const json none = json::object();
+    auto section = [&](const char *name) -> const json & {
+        auto found = state.find(name);
+        return found != state.end() && found->is_object() ? *found : none;
+    };
+    for (auto entry = section("clients").begin(); entry != section("clients").end(); ++entry)
+        clients_[entry.key()] = entry.value().get<std::string>();
+    for (auto entry = section("access_tokens").begin(); entry != section("access_tokens").end();
+         ++entry)
+        accessTokens_[entry.key()] = AccessToken{entry.value().at("client").get<std::string>(),
+                                                 entry.value().at("expires").get<std::int64_t>()};
+    for (auto entry = section("refresh_tokens").begin();
+         entry != section("refresh_tokens").end(); ++entry)
+        refreshTokens_[entry.key()] = entry.value().get<std::string>();
+    for (auto entry = section("codes").begin(); entry != section("codes").end(); ++entry)
+        codes_[entry.key()] = Code{entry.value().at("client").get<std::string>(),
+                                   entry.value().at("redirect_uri").get<std::string>()};
+    nextUploadIndex_ = state.value("next_upload_index", nextUploadIndex_);
+    nextMessageId_ = state.value("next_message_id", nextMessageId_);
+    nextTransportIndex_ = state.value("next_transport_index", nextTransportIndex_);
+    nextUit_ = state.value("next_uit", nextUit_);
+    for (const auto &upload : state.value("uploads", json::array()))
+        uploads_.push_back(uploadFromJson(upload));
+    for (const auto &upload : state.value("transports", json::array()))
+        transports_.push_back(transportFromJson(upload));
     // The demo tokens win over whatever the file says, so the demo database always matches.
     seed();
 }
@@ -296,59 +236,14 @@ void RealisticState::compact()
     for (const auto &upload : transports_)
         transports.push_back(toJson(upload));
     state["transports"] = transports;
+    state["received_series"] = toJson(received_.series());
 
-    // Written beside and renamed, so a crash never leaves half a file.
-    std::filesystem::path temporary = file_;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << state.dump(1);
-        out.close();
-        if (!out)
-            throw SandboxError("cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, file_);
-
-    // Everything journalled is in the snapshot now. A crash before the journal is emptied
-    // replays changes the snapshot already holds, which changes nothing.
-    if (journalFd_ < 0) {
-        journalFd_ = ::open(journalFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (journalFd_ < 0)
-            throw SandboxError("cannot open " + journalFile_.string() + ": " +
-                               std::strerror(errno));
-    }
-    if (::ftruncate(journalFd_, 0) != 0)
-        throw SandboxError("cannot empty " + journalFile_.string() + ": " + std::strerror(errno));
-    journalled_ = 0;
-}
-
-void RealisticState::journal(const json &change)
-{
-    // One write of the whole line, so that a crash leaves at worst the last line cut short; a
-    // line that fails half-way is cut off again, so that the next one starts on a line of its own.
-    const std::string line = change.dump() + "\n";
-    const off_t before = ::lseek(journalFd_, 0, SEEK_END);
-    std::size_t written = 0;
-    while (written < line.size()) {
-        ssize_t chunk = ::write(journalFd_, line.data() + written, line.size() - written);
-        if (chunk < 0 && errno == EINTR)
-            continue;
-        if (chunk <= 0) {
-            const int error = errno;
-            if (before >= 0 && ::ftruncate(journalFd_, before) != 0) {
-                // Nothing more to do: the next start drops a damaged last line only.
-            }
-            throw SandboxError("cannot write " + journalFile_.string() + ": " +
-                               std::strerror(error));
-        }
-        written += static_cast<std::size_t>(chunk);
-    }
-    ++journalled_;
+    journal_.writeSnapshot(state);
 }
 
 void RealisticState::compactIfDue()
 {
-    if (journalled_ < compactEvery)
+    if (journal_.pending() < compactEvery)
         return;
     try {
         compact();
@@ -424,7 +319,8 @@ std::string RealisticState::newAuthorizationCode(const std::string &clientId,
 {
     std::lock_guard lock(mutex_);
     std::string code = "tvk-code-" + randomHex(16);
-    journal(setChange("codes", code, {{"client", clientId}, {"redirect_uri", redirectUri}}));
+    journal_.append(StateJournal::setChange("codes", code,
+                                            {{"client", clientId}, {"redirect_uri", redirectUri}}));
     codes_[code] = Code{clientId, redirectUri};
     compactIfDue();
     return code;
@@ -434,9 +330,9 @@ TokenPair RealisticState::issueTokens(const std::string &clientId, std::int64_t 
 {
     TokenPair tokens{"tvk-at-" + randomHex(24), "tvk-rt-" + randomHex(24), tokenLifetimeSeconds};
     const std::int64_t expires = nowMillis + tokenLifetimeSeconds * 1000;
-    journal(setChange("access_tokens", tokens.accessToken,
-                      {{"client", clientId}, {"expires", expires}}));
-    journal(setChange("refresh_tokens", tokens.refreshToken, clientId));
+    journal_.append(StateJournal::setChange("access_tokens", tokens.accessToken,
+                                            {{"client", clientId}, {"expires", expires}}));
+    journal_.append(StateJournal::setChange("refresh_tokens", tokens.refreshToken, clientId));
     accessTokens_[tokens.accessToken] = AccessToken{clientId, expires};
     refreshTokens_[tokens.refreshToken] = clientId;
     compactIfDue();
@@ -451,7 +347,7 @@ std::optional<TokenPair> RealisticState::redeemCode(const std::string &code,
     auto found = codes_.find(code);
     if (found == codes_.end() || found->second.clientId != clientId)
         return std::nullopt;
-    journal(eraseChange("codes", code));
+    journal_.append(StateJournal::eraseChange("codes", code));
     codes_.erase(found);
     return issueTokens(clientId, nowMillis);
 }
@@ -463,13 +359,13 @@ bool RealisticState::revoke(const std::string &token, const std::string &clientI
     if (auto access = accessTokens_.find(token);
         access != accessTokens_.end() && access->second.clientId == clientId) {
         accessTokens_.erase(access);
-        journal(eraseChange("access_tokens", token));
+        journal_.append(StateJournal::eraseChange("access_tokens", token));
         revoked = true;
     }
     if (auto refresh = refreshTokens_.find(token);
         refresh != refreshTokens_.end() && refresh->second == clientId) {
         refreshTokens_.erase(refresh);
-        journal(eraseChange("refresh_tokens", token));
+        journal_.append(StateJournal::eraseChange("refresh_tokens", token));
         revoked = true;
     }
     return revoked;
@@ -483,7 +379,7 @@ std::optional<TokenPair> RealisticState::refresh(const std::string &refreshToken
     auto found = refreshTokens_.find(refreshToken);
     if (found == refreshTokens_.end() || found->second != clientId)
         return std::nullopt;
-    journal(eraseChange("refresh_tokens", refreshToken));
+    journal_.append(StateJournal::eraseChange("refresh_tokens", refreshToken));
     refreshTokens_.erase(found);
     return issueTokens(clientId, nowMillis);
 }
@@ -511,9 +407,9 @@ EfacturaUpload RealisticState::recordUpload(EfacturaUpload upload)
     if (!upload.partnerCif.empty())
         upload.partnerMessageId = nextMessageId_++;
     // Journalled first: a change that cannot be kept is not made.
-    journal(addChange("uploads", toJson(upload)));
-    journal(nextChange("next_upload_index", nextUploadIndex_));
-    journal(nextChange("next_message_id", nextMessageId_));
+    journal_.append(StateJournal::addChange("uploads", toJson(upload)));
+    journal_.append(StateJournal::nextChange("next_upload_index", nextUploadIndex_));
+    journal_.append(StateJournal::nextChange("next_message_id", nextMessageId_));
     uploads_.push_back(upload);
     compactIfDue();
     return upload;
@@ -612,7 +508,8 @@ std::vector<SpvMessage> RealisticState::messages(const std::string &environment,
         for (auto &message : messagesOf(upload))
             visible.push_back(std::move(message));
     }
-    for (const auto &message : received_)
+    received_.advance(nowMillis);
+    for (const auto &message : received_.messages())
         if (message.createdMillis <= nowMillis)
             visible.push_back(message);
     std::stable_sort(visible.begin(), visible.end(), [](const SpvMessage &a, const SpvMessage &b) {
@@ -624,9 +521,22 @@ std::vector<SpvMessage> RealisticState::messages(const std::string &environment,
 std::optional<SpvMessage> RealisticState::message(const std::string &environment, std::uint64_t id,
                                                   std::int64_t nowMillis) const
 {
-    for (auto &message : messages(environment, nowMillis))
-        if (message.id == id)
-            return message;
+    // Looked up without making every message: downloads come one per message.
+    std::lock_guard lock(mutex_);
+    for (const auto &upload : uploads_) {
+        if (upload.environment != environment ||
+            (upload.messageId != id && upload.partnerMessageId != id))
+            continue;
+        if (nowMillis < upload.uploadedMillis + processingDelay_.count())
+            return std::nullopt;
+        for (auto &message : messagesOf(upload))
+            if (message.id == id)
+                return message;
+    }
+    received_.advance(nowMillis);
+    const SpvMessage *received = received_.find(id);
+    if (received && received->createdMillis <= nowMillis)
+        return *received;
     return std::nullopt;
 }
 
@@ -634,8 +544,8 @@ TransportUpload RealisticState::recordTransport(TransportUpload upload)
 {
     std::lock_guard lock(mutex_);
     upload.index = nextTransportIndex_++;
-    journal(addChange("transports", toJson(upload)));
-    journal(nextChange("next_transport_index", nextTransportIndex_));
+    journal_.append(StateJournal::addChange("transports", toJson(upload)));
+    journal_.append(StateJournal::nextChange("next_transport_index", nextTransportIndex_));
     transports_.push_back(upload);
     compactIfDue();
     return upload;
@@ -668,7 +578,7 @@ std::string RealisticState::nextUit()
     // UITs are 16 characters; the sandbox's start with "TVK".
     char text[32];
     std::snprintf(text, sizeof text, "TVK%013llu", static_cast<unsigned long long>(nextUit_++));
-    journal(nextChange("next_uit", nextUit_));
+    journal_.append(StateJournal::nextChange("next_uit", nextUit_));
     compactIfDue();
     return text;
 }

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "sandbox/daily_counter.h"
 #include "sandbox/efactura_upload.h"
 #include "sandbox/options.h"
+#include "sandbox/received_invoices.h"
 #include "sandbox/spv_message.h"
+#include "sandbox/state_journal.h"
 #include "sandbox/token_pair.h"
 #include "sandbox/transport_upload.h"
 
@@ -23,16 +23,13 @@ namespace tarvokin::sandbox {
 // What the realistic services remember: OAuth2 clients and tokens, e-Factura uploads and their
 // SPV messages, e-Transport declarations. Thread-safe.
 //
-// Kept in the state folder, so a restarted sandbox goes on where it stopped: state.json holds a
-// whole snapshot, state.journal the changes made since, one JSON line each, appended as they
-// happen. The snapshot is rewritten (beside, then renamed) only at start, at destruction and
-// every `compactEvery` changes, after which the journal starts empty. Replaying a change twice
-// is harmless, and a last line cut short by a crash is dropped, so no crash leaves an unreadable
-// state.
+// Kept in the state folder (StateJournal), so a restarted sandbox goes on where it stopped. Every
+// change is journalled before it is made in memory; the snapshot is rewritten at start, at
+// destruction and every `compactEvery` changes.
 //
 // The demo's two OAuth2 clients and their tokens are always known; their access tokens never
-// expire. The received invoices are not stored: they are made afresh at each start, dated back
-// from that moment.
+// expire. Of the received invoices only their series is stored (ReceivedInvoices): each start
+// makes them again with the same ids and dates, and those received since.
 class RealisticState {
 public:
     static constexpr std::int64_t tokenLifetimeSeconds = 7776000; // 90 days
@@ -99,11 +96,10 @@ private:
     };
 
     void seed();
-    void load();
+    // Takes over what a loaded snapshot and journal hold.
+    void restore(const nlohmann::json &state);
     // Writes the snapshot and empties the journal. Mutex held (or not yet shared).
     void compact();
-    // Appends one change to the journal, before the change is made in memory. Mutex held.
-    void journal(const nlohmann::json &change);
     // Snapshot once `compactEvery` changes are journalled; called after a change is made in
     // memory, so that the snapshot holds every journalled change. Mutex held.
     void compactIfDue();
@@ -111,10 +107,7 @@ private:
     std::vector<SpvMessage> messagesOf(const EfacturaUpload &upload) const;
 
     mutable std::mutex mutex_;
-    std::filesystem::path file_;
-    std::filesystem::path journalFile_;
-    int journalFd_ = -1;
-    int journalled_ = 0; // changes in the journal since the last snapshot
+    StateJournal journal_;
     EfacturaLimits limits_;
     DailyCounter today_;
     std::string companyCif_;
@@ -129,7 +122,8 @@ private:
     std::uint64_t nextUit_ = 1;
     std::vector<EfacturaUpload> uploads_;
     std::vector<TransportUpload> transports_;
-    std::vector<SpvMessage> received_;
+    // Grows as time passes, so read under the mutex even by const members.
+    mutable ReceivedInvoices received_;
 };
 
 } // namespace tarvokin::sandbox

@@ -1,7 +1,10 @@
 #include "sandbox/received_invoices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "sandbox/bucharest_clock.h"
 #include "sandbox/invoice_writer.h"
@@ -43,52 +46,111 @@ std::string isoDate(BucharestClock::SysMillis moment)
     return text;
 }
 
+constexpr std::int64_t spanMillis = 58LL * 24 * 3600 * 1000;
+constexpr std::int64_t hourMillis = 3600LL * 1000;
+
 } // namespace
 
-std::vector<SpvMessage> ReceivedInvoices::make(const std::string &companyCif, int count,
-                                               std::int64_t anchorMillis)
+ReceivedInvoices::Series ReceivedInvoices::continuing(const std::optional<Series> &stored,
+                                                      const std::string &companyCif, int count,
+                                                      std::int64_t nowMillis)
+{
+    if (stored && stored->companyCif == companyCif && stored->count == count)
+        return *stored;
+    Series fresh{companyCif, count, nowMillis, 0};
+    if (stored) {
+        ReceivedInvoices earlier;
+        earlier.series_ = *stored;
+        fresh.firstSequence =
+            stored->firstSequence + (stored->count > 0 ? earlier.firstAfter(nowMillis) : 0);
+    }
+    return fresh;
+}
+
+ReceivedInvoices::ReceivedInvoices(Series series, std::int64_t nowMillis)
+    : series_(std::move(series))
+{
+    if (series_.count <= 0)
+        return;
+    advance(nowMillis);
+}
+
+std::int64_t ReceivedInvoices::madeAt(std::uint64_t k) const
+{
+    // The count-th message (k = count - 1) is made an hour before the anchor.
+    const std::int64_t count = series_.count;
+    return series_.anchorMillis - hourMillis - spanMillis * (count - 1) / count +
+           spanMillis * static_cast<std::int64_t>(k) / count;
+}
+
+std::uint64_t ReceivedInvoices::firstAfter(std::int64_t millis) const
+{
+    // An estimate from the pace, then corrected for the rounding of madeAt.
+    const std::int64_t since = millis - madeAt(0);
+    std::int64_t k = since < 0 ? 0 : since / spanMillis * series_.count +
+                                         since % spanMillis * series_.count / spanMillis;
+    while (k > 0 && madeAt(static_cast<std::uint64_t>(k - 1)) > millis)
+        --k;
+    while (madeAt(static_cast<std::uint64_t>(k)) <= millis)
+        ++k;
+    return static_cast<std::uint64_t>(k);
+}
+
+void ReceivedInvoices::advance(std::int64_t nowMillis)
+{
+    if (series_.count <= 0)
+        return;
+    // After a long pause only the messages still kept are made.
+    next_ = std::max(next_, firstAfter(nowMillis - kept.count() - 1));
+    for (; madeAt(next_) <= nowMillis; ++next_)
+        messages_.push_back(make(next_));
+    while (!messages_.empty() && messages_.front().createdMillis < nowMillis - kept.count())
+        messages_.pop_front();
+}
+
+const SpvMessage *ReceivedInvoices::find(std::uint64_t id) const
+{
+    if (messages_.empty() || id < messages_.front().id || id > messages_.back().id)
+        return nullptr;
+    return &messages_[id - messages_.front().id];
+}
+
+SpvMessage ReceivedInvoices::make(std::uint64_t k) const
 {
     using namespace std::chrono;
-    std::vector<SpvMessage> messages;
-    if (count <= 0)
-        return messages;
-    const std::int64_t span = duration_cast<milliseconds>(days(58)).count();
-    for (int i = 0; i < count; ++i) {
-        const Supplier &supplier = suppliers[i % std::size(suppliers)];
-        std::string supplierCif = RomanianCif::complete(supplier.cifBase);
-        std::int64_t created = anchorMillis - duration_cast<milliseconds>(hours(1)).count() -
-                               span * i / count;
-        auto createdAt = BucharestClock::fromUnixMillis(created);
+    const std::uint64_t sequence = series_.firstSequence + k;
+    const Supplier &supplier = suppliers[sequence % std::size(suppliers)];
+    const std::string supplierCif = RomanianCif::complete(supplier.cifBase);
+    const std::string &companyCif = series_.companyCif;
+    const std::int64_t created = madeAt(k);
+    auto createdAt = BucharestClock::fromUnixMillis(created);
 
-        InvoiceWriter::Document document;
-        char number[32];
-        std::snprintf(number, sizeof number, "F%04d", 1001 + i);
-        document.number = number;
-        document.issueDate = isoDate(createdAt - days(1));
-        document.dueDate = isoDate(createdAt + days(29));
-        document.note = "Livrare conform contract";
-        document.seller = {supplier.name, supplierCif, true, supplier.registration,
-                           supplier.street, supplier.city, supplier.county};
-        document.buyer = {"TARVOKIN DEMO SRL", companyCif, true, "J12/1234/2010",
-                          "Str. Fabricii nr. 46", "Cluj-Napoca", "RO-CJ"};
-        double quantity = 1000 + 250 * (i % 7);
-        document.lines.push_back({supplier.product, quantity, "KGM", supplier.price, 9});
-        if (i % 3 == 0)
-            document.lines.push_back({"Transport marfa", 1, "H87", 350.0 + 10 * i, 19});
+    InvoiceWriter::Document document;
+    document.number = "F" + std::to_string(1001 + sequence);
+    document.issueDate = isoDate(createdAt - days(1));
+    document.dueDate = isoDate(createdAt + days(29));
+    document.note = "Livrare conform contract";
+    document.seller = {supplier.name, supplierCif, true, supplier.registration,
+                       supplier.street, supplier.city, supplier.county};
+    document.buyer = {"TARVOKIN DEMO SRL", companyCif, true, "J12/1234/2010",
+                      "Str. Fabricii nr. 46", "Cluj-Napoca", "RO-CJ"};
+    const double quantity = 1000 + 250 * static_cast<double>(sequence % 7);
+    document.lines.push_back({supplier.product, quantity, "KGM", supplier.price, 9});
+    if (sequence % 3 == 0)
+        document.lines.push_back(
+            {"Transport marfa", 1, "H87", 350.0 + 10 * static_cast<double>(sequence % 1000), 19});
 
-        SpvMessage message;
-        message.id = firstMessageId + static_cast<std::uint64_t>(i);
-        message.requestIndex = std::to_string(firstUploadIndex + static_cast<std::uint64_t>(i));
-        message.cif = companyCif;
-        message.type = "FACTURA PRIMITA";
-        message.details = "Factura cu id_incarcare=" + message.requestIndex +
-                          " emisa de cif_emitent=" + supplierCif +
-                          " pentru cif_beneficiar=" + companyCif;
-        message.createdMillis = created;
-        message.xml = InvoiceWriter::write(document);
-        messages.push_back(std::move(message));
-    }
-    return messages;
+    SpvMessage message;
+    message.id = firstMessageId + sequence;
+    message.requestIndex = std::to_string(firstUploadIndex + sequence);
+    message.cif = companyCif;
+    message.type = "FACTURA PRIMITA";
+    message.details = "Factura cu id_incarcare=" + message.requestIndex +
+                      " emisa de cif_emitent=" + supplierCif +
+                      " pentru cif_beneficiar=" + companyCif;
+    message.createdMillis = created;
+    message.xml = InvoiceWriter::write(document);
+    return message;
 }
 
 } // namespace tarvokin::sandbox

@@ -1,5 +1,6 @@
 #include "sandbox/sandbox.h"
 
+#include <algorithm>
 #include <csignal>
 #include <strings.h>
 #include <thread>
@@ -157,15 +158,34 @@ void deliver(const Answer &answer, const httplib::Request &request, httplib::Res
         response.body = answer.body;
 }
 
+// The gateway's refusal, with how long to wait: whole seconds, rounded up and at least one, so
+// that a client that waits this long is admitted.
+Answer tooManyRequests(RateLimiter::Clock::duration wait)
+{
+    Answer answer = AnafAnswers::tooManyRequests();
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+    answer.headers.emplace_back("Retry-After", std::to_string(std::max<long long>(1, seconds)));
+    return answer;
+}
+
+bool isDownload(const std::string &path)
+{
+    return path.ends_with("/FCTEL/rest/descarcare");
+}
+
 } // namespace
 
 Sandbox::Sandbox(Options options)
     : options_(std::move(options)), identities_(options_.companyCif),
-      limiter_(options_.callsPerMinute), mode_(options_.mode),
+      limiter_(options_.callsPerMinute, options_.minute), mode_(options_.mode),
       slowAnswerDelay_(options_.slowAnswerDelay)
 {
     if (options_.stateFolder.empty())
         throw SandboxError("the sandbox needs a state folder");
+    if (options_.minute.count() <= 0)
+        throw SandboxError("the rate limit's minute must last longer than 0 ms");
+    if (options_.downloadLatency.count() < 0)
+        throw SandboxError("the download latency cannot be negative");
 }
 
 Sandbox::~Sandbox()
@@ -296,8 +316,8 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
         auto who = caller(credential, record, now);
         if (auto *refusal = std::get_if<Answer>(&who))
             return std::move(*refusal);
-        if (!limiter_.admit())
-            return AnafAnswers::tooManyRequests();
+        if (auto wait = limiter_.admitOrWait())
+            return tooManyRequests(*wait);
         const Caller &person = std::get<Caller>(who);
         const EtransportService::Rights rights = [&person](const std::string &cif) {
             return person.mayActFor(cif);
@@ -307,6 +327,10 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
             break;
         }
         reply = efactura_->handle(record, &person);
+        // Only the wait of ANAF's download is imitated; the listener's other threads serve
+        // other connections meanwhile.
+        if (reply && isDownload(record.path))
+            reply->delay = options_.downloadLatency;
         if (!reply)
             reply = etransport_->handle(record, rights);
         if (!reply)

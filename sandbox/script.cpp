@@ -54,13 +54,29 @@ std::optional<Fault> Script::standingFault(Role role) const
 void Script::record(RequestRecord request)
 {
     std::lock_guard lock(mutex_);
+    ++countByPath_[request.path];
+    loggedBodyBytes_ += request.body.size();
     log_.push_back(std::move(request));
+    while (log_.size() > 1 && (log_.size() > logLimit || loggedBodyBytes_ > logBodyBytes)) {
+        loggedBodyBytes_ -= log_.front().body.size();
+        log_.pop_front();
+    }
 }
 
 std::vector<RequestRecord> Script::requests() const
 {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
+}
+
+std::size_t Script::countRequests(std::string_view pathEnd) const
+{
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const auto &[path, times] : countByPath_)
+        if (std::string_view(path).ends_with(pathEnd))
+            count += times;
+    return count;
 }
 
 std::vector<RequestRecord> Script::requests(Role role) const
@@ -79,6 +95,8 @@ void Script::clear()
     queued_.clear();
     standing_.clear();
     log_.clear();
+    loggedBodyBytes_ = 0;
+    countByPath_.clear();
     standingFault_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -19,11 +20,17 @@ namespace tarvokin::sandbox {
 // Answers a test has scripted and the log of what arrived. The listeners serve on their own
 // threads, so every member locks.
 //
+// The log keeps the latest `logLimit` requests, and drops the oldest sooner when their bodies
+// pass `logBodyBytes` together; the counts by path cover every request since the last clear().
+//
 // Answers are keyed by role, method and path (no query). A queued answer is given once, in the
 // order queued; a standing answer is given whenever no queued one is left. Scripted answers win
 // over the simulated services in either mode.
 class Script {
 public:
+    static constexpr std::size_t logLimit = 10000;
+    static constexpr std::size_t logBodyBytes = 64 * 1024 * 1024;
+
     void enqueue(Role role, const std::string &method, const std::string &path, Answer answer);
     void always(Role role, const std::string &method, const std::string &path, Answer answer);
     std::optional<Answer> take(Role role, const std::string &method, const std::string &path);
@@ -37,6 +44,8 @@ public:
     void record(RequestRecord request);
     std::vector<RequestRecord> requests() const;
     std::vector<RequestRecord> requests(Role role) const;
+    // Requests, on any role, whose path ends with `pathEnd` ("/descarcare"); "" counts all.
+    std::size_t countRequests(std::string_view pathEnd) const;
 
     // Forgets answers, the standing fault and the log.
     void clear();
@@ -47,7 +56,9 @@ private:
     mutable std::mutex mutex_;
     std::map<Key, std::deque<Answer>> queued_;
     std::map<Key, Answer> standing_;
-    std::vector<RequestRecord> log_;
+    std::deque<RequestRecord> log_;
+    std::size_t loggedBodyBytes_ = 0;
+    std::map<std::string, std::size_t> countByPath_;
     std::optional<Fault> standingFault_;
 };
 

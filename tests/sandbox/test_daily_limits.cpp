@@ -92,15 +92,15 @@ TEST_F(DailyLimits, a_message_older_than_its_availability_no_longer_downloads)
     EfacturaLimits limits;
     limits.downloadAvailability = std::chrono::hours(24 * 30);
     sandbox().state().setLimits(limits);
-    // The received invoices are spread over the last 58 days, the first the newest.
-    const std::string oldest = std::to_string(3000900001ULL + receivedInvoices - 1);
-    auto expired = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=" + oldest, bearer());
+    // The received invoices are spread over the last 58 days, the first the oldest.
+    auto expired = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=3000900001", bearer());
     ASSERT_TRUE(expired);
     EXPECT_EQ(expired->status, 200);
     EXPECT_EQ(json(expired),
               (nlohmann::json{{"eroare", "Fisierul nu mai poate fi descarcat pentru ca a trecut perioada "
                                          "de 60 de zile in care este disponibil"}}));
-    auto recent = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=3000900001", bearer());
+    const std::string newest = std::to_string(3000900001ULL + receivedInvoices - 1);
+    auto recent = get(Role::Api, "/prod/FCTEL/rest/descarcare?id=" + newest, bearer());
     EXPECT_EQ(recent->get_header_value("Content-Type"), "application/zip");
 }
 
