@@ -111,16 +111,11 @@ TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
     EXPECT_EQ(shown(messages(), form->cxGrid3DBTableView1mesaj_tip), std::vector<std::string>{"FACTURA TRIMISA"});
 
     // Again: every message is stored already, so none is downloaded, and each page is asked once.
-    const auto asked = [this](const char *operation) {
-        int n = 0;
-        for (const auto &r : realistic->script().requests(Role::Api))
-            n += r.path.ends_with(operation) ? 1 : 0;
-        return n;
-    };
-    const int lists = asked("/listaMesajePaginatieFactura"), downloads = asked("/descarcare");
+    const auto asked = [this](const char *operation) { return realistic->script().countRequests(operation); };
+    const std::size_t lists = asked("/listaMesajePaginatieFactura"), downloads = asked("/descarcare");
     form->ButtonPreluareMsjSpv->click();
-    EXPECT_EQ(asked("/listaMesajePaginatieFactura") - lists, 3);
-    EXPECT_EQ(asked("/descarcare") - downloads, 0);
+    EXPECT_EQ(asked("/listaMesajePaginatieFactura") - lists, 3u);
+    EXPECT_EQ(asked("/descarcare") - downloads, 0u);
     EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat.")) << logLines().join('\n').toStdString();
 
     // Lost from the database, the messages are asked for again. With ANAF's limits lowered (a
