@@ -65,15 +65,16 @@ public:
         body_.clear();
         CURLcode code = curl_easy_perform(curl_.get());
         if (code != CURLE_OK || body_.find(expected) == std::string::npos)
-            throw std::runtime_error("GET " + target + " failed: " + curl_easy_strerror(code) + " " +
-                                     body_.substr(0, 200));
+            throw std::runtime_error("GET " + target + " failed: " + curl_easy_strerror(code) +
+                                     " " + body_.substr(0, 200));
         return body_;
     }
 
     void listFirstPage()
     {
         using namespace std::chrono;
-        const long long now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        const long long now =
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
         get("/prod/FCTEL/rest/listaMesajePaginatieFactura?startTime=" +
                 std::to_string(now - 59LL * 86400000) + "&endTime=" + std::to_string(now - 1) +
                 "&cif=12345674&pagina=1",
