@@ -41,13 +41,15 @@ class TaxpayerService;
 //   sandbox.baseUrl(Role::Api);              // "https://127.0.0.1:PORT"
 //   sandbox.caFile();                        // trust this for every https listener
 //   sandbox.script().enqueue(Role::Api, "GET", "/prod/FCTEL/rest/stareMesaj", answer);
-//   sandbox.script().requests();             // what arrived
+//   sandbox.script().requests();             // what arrived (the latest 10,000)
+//   sandbox.script().countRequests("/descarcare"); // how many downloads were asked for
 //
 // Every request is logged. A scripted answer for its role, method and path is given first; in
 // scripted mode nothing else answers (404), in realistic mode the simulated service does. The api
 // listener wants a live Bearer token (401 otherwise), the api-cert listener a certificate of a
 // known operator (403 otherwise), the etransport listener either; the call then acts as that
-// operator (Identities). They count calls against the per-minute limit (429 beyond it).
+// operator (Identities). They count calls against the per-minute limit (429 beyond it, with
+// Retry-After); an e-Factura download waits `Options::downloadLatency` before it is sent.
 //
 // PDF conversion needs a QGuiApplication: start() makes one (offscreen unless QT_QPA_PLATFORM
 // says otherwise) when the process has no Qt application yet.

@@ -74,7 +74,8 @@ TEST(CompanyScale, the_eleventh_download_of_one_message_in_a_day_is_refused_with
     for (int call = 1; call <= 10; ++call)
         ASSERT_EQ(errorOf(client.Get(download + "3000900001")), "") << call;
     EXPECT_EQ(errorOf(client.Get(download + "3000900001")),
-              "S-au facut deja 10 descarcari la mesajul cu id_descarcare=3000900001 in cursul zilei");
+              "S-au facut deja 10 descarcari la mesajul cu id_descarcare=3000900001 in cursul "
+              "zilei");
     EXPECT_EQ(errorOf(client.Get(download + "3000900002")), "") << "the limit is per message";
     EXPECT_EQ(own.sandbox().script().countRequests("/descarcare"), 12u);
 }
