@@ -1,9 +1,5 @@
 // Upload, state polling and SPV download end to end against the sandbox's realistic services.
-#include "anaf_workbench_fixture.h"
-
-#include "platform/ui/prompter.h"
-#include "sandbox/realistic_state.h"
-#include "tests/support/local_zone.h"
+#include "realistic_workbench_fixture.h"
 
 #include <QTest>
 
@@ -11,51 +7,17 @@
 
 using namespace workbench_test;
 using tarvokin::sandbox::Role;
-using tarvokin::ui::Prompter;
 
 namespace {
 
-class EndToEnd : public AnafWorkbenchFixture {
+class EndToEnd : public RealisticWorkbenchFixture {
 protected:
-    // The machine stands where ANAF's clock does: the time service's Bucharest reading is taken
-    // as local time, as on the operators' machines.
-    tarvokin::testsupport::ZoneScope bucharest{"Europe/Bucharest"};
-    std::filesystem::path folder;
-    std::unique_ptr<tarvokin::sandbox::Sandbox> realistic;
-
-    void SetUp() override
+    void sandboxOptions(tarvokin::sandbox::Options &options) override
     {
-        char pattern[] = "/tmp/tarvokin-e2e-sandbox-XXXXXX";
-        folder = mkdtemp(pattern);
-        tarvokin::sandbox::Options options;
-        options.stateFolder = folder;
-        options.mode = tarvokin::sandbox::Mode::Realistic;
         options.processingDelay = std::chrono::milliseconds(3000);
         options.pageSize = 4;
         options.receivedInvoices = 6;
         options.callsPerMinute = 0;
-        realistic = std::make_unique<tarvokin::sandbox::Sandbox>(options);
-        realistic->start();
-        box = realistic.get();
-        AnafWorkbenchFixture::SetUp();
-        // A document found not valid is sent all the same.
-        Prompter::setAnswerer([](const QString &) { return Prompter::Answer::Yes; });
-    }
-
-    void TearDown() override
-    {
-        Prompter::setAnswerer({});
-        AnafWorkbenchFixture::TearDown();
-        realistic.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    void upload(const std::string &nrDoc)
-    {
-        const int row = rowOf(nrDoc);
-        ASSERT_GE(row, 0) << nrDoc;
-        docs()->pressButton(row, form->cxGrid1DBTableView1Btn1, 0);
     }
 
     std::string stareOf(const std::string &nrDoc)

@@ -1,52 +1,25 @@
 // The SPV download at a real company's scale, against the sandbox's realistic services: 1,200
 // received invoices over three pages of 500, ANAF's limit of 100 calls a minute (a minute of two
 // seconds here) and downloads slow enough that the run lasts well past the window's margin.
-#include "anaf_workbench_fixture.h"
-
-#include "platform/ui/prompter.h"
-#include "tests/support/local_zone.h"
+#include "realistic_workbench_fixture.h"
 
 #include <QTest>
 
 using namespace workbench_test;
 using tarvokin::sandbox::Role;
-using tarvokin::ui::Prompter;
 
 namespace {
 
-class SpvScale : public AnafWorkbenchFixture {
+class SpvScale : public RealisticWorkbenchFixture {
 protected:
-    tarvokin::testsupport::ZoneScope bucharest{"Europe/Bucharest"};
-    std::filesystem::path folder;
-    std::unique_ptr<tarvokin::sandbox::Sandbox> realistic;
-
-    void SetUp() override
+    void sandboxOptions(tarvokin::sandbox::Options &options) override
     {
-        char pattern[] = "/tmp/tarvokin-scale-sandbox-XXXXXX";
-        folder = mkdtemp(pattern);
-        tarvokin::sandbox::Options options;
-        options.stateFolder = folder;
-        options.mode = tarvokin::sandbox::Mode::Realistic;
         options.processingDelay = std::chrono::milliseconds(200);
         options.pageSize = 500;
         options.receivedInvoices = 1200;
         options.callsPerMinute = 100;
         options.minute = std::chrono::seconds(2);
         options.downloadLatency = std::chrono::milliseconds(5);
-        realistic = std::make_unique<tarvokin::sandbox::Sandbox>(options);
-        realistic->start();
-        box = realistic.get();
-        AnafWorkbenchFixture::SetUp();
-        Prompter::setAnswerer([](const QString &) { return Prompter::Answer::Yes; });
-    }
-
-    void TearDown() override
-    {
-        Prompter::setAnswerer({});
-        AnafWorkbenchFixture::TearDown();
-        realistic.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     std::string count(const std::string &table)
@@ -69,7 +42,7 @@ TEST_F(SpvScale, one_click_files_every_message_of_three_pages_and_a_second_asks_
 {
     // One invoice of the company's own, so that a sent invoice is among the messages.
     searchAll();
-    docs()->pressButton(rowOf("AF001004"), form->cxGrid1DBTableView1Btn1, 0);
+    upload("AF001004");
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
     // Listed once processed, and once the second that the window leaves out has passed.
     QTest::qWait(2500);
