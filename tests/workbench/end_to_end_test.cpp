@@ -107,4 +107,18 @@ TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
     EXPECT_TRUE(errors.empty());
 }
 
+// At ANAF a message keeps its id and creation date: a sandbox restarted between two downloads
+// lists the same messages, and none is stored or filed twice.
+TEST_F(EndToEnd, a_restarted_sandbox_lists_the_same_messages_and_none_is_stored_twice)
+{
+    form->ButtonPreluareMsjSpv->click();
+    ASSERT_TRUE(logLines().contains("Nr. mesaje preluate = 6")) << logLines().join('\n').toStdString();
+    restartSandbox();
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat.")) << logLines().join('\n').toStdString();
+    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_furn_msg", "n"), std::vector<std::string>{"6"});
+    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"6"});
+    EXPECT_TRUE(errors.empty());
+}
+
 } // namespace

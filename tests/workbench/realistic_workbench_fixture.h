@@ -20,6 +20,7 @@ protected:
     tarvokin::testsupport::ZoneScope bucharest{"Europe/Bucharest"};
     std::filesystem::path folder;
     std::unique_ptr<tarvokin::sandbox::Sandbox> realistic;
+    tarvokin::sandbox::Options options;
 
     // The sandbox's options beside its state folder and mode.
     virtual void sandboxOptions(tarvokin::sandbox::Options &options) = 0;
@@ -28,7 +29,6 @@ protected:
     {
         char pattern[] = "/tmp/tarvokin-realistic-sandbox-XXXXXX";
         folder = mkdtemp(pattern);
-        tarvokin::sandbox::Options options;
         options.stateFolder = folder;
         options.mode = tarvokin::sandbox::Mode::Realistic;
         sandboxOptions(options);
@@ -47,6 +47,18 @@ protected:
         realistic.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Stops the sandbox and starts it again on the same state folder and ports, as after a
+    // restart of the service.
+    void restartSandbox()
+    {
+        for (tarvokin::sandbox::Role role : tarvokin::sandbox::allRoles)
+            options.ports[role] = realistic->port(role);
+        realistic.reset();
+        realistic = std::make_unique<tarvokin::sandbox::Sandbox>(options);
+        realistic->start();
+        box = realistic.get();
     }
 
     // Presses the document's "Trimite eFact".
