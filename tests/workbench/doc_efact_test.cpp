@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <QToolButton>
 #include "tests/support/offscreen_main.h"
@@ -80,8 +81,9 @@ protected:
 
     static QString dayOf(const tarvokin::db::Query &docs)
     {
-        return QDate::fromString(QString::fromStdString(tarvokin::toIsoDate(docs.asDate("data_doc"))), Qt::ISODate)
-            .toString("dd.MM.yyyy");
+        return QLocale::system().toString(
+            QDate::fromString(QString::fromStdString(tarvokin::toIsoDate(docs.asDate("data_doc"))), Qt::ISODate),
+            QLocale::ShortFormat);
     }
 };
 
