@@ -12,6 +12,7 @@
 #include "anaf/u_dmProcAnaf.h"
 #include "anaf/u_fProcAnaf.h"
 #include "bench_report.h"
+#include "child_peak.h"
 #include "company/u_dmCon.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/zip_writer.h"
@@ -32,29 +33,6 @@ namespace {
 
 const char *const downloadPath = "/prod/FCTEL/rest/descarcare";
 
-// The peak resident memory of a child process running `work`, in KiB.
-template <class Work>
-long peakKiB(Work work)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("cannot start a child process");
-    if (child == 0) {
-        try {
-            work();
-            _exit(0);
-        } catch (const std::exception &failure) {
-            std::fprintf(stderr, "bench_spv_download: %s\n", failure.what());
-        }
-        _exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the child process measuring memory failed");
-    return usage.ru_maxrss;
-}
 
 // An invoice-like XML of about `bytes`: lines that differ in their numbers, as a long invoice's do.
 std::string invoiceXml(std::size_t bytes, const char *root)
@@ -124,10 +102,10 @@ try {
         for (int round = 0; round < rounds; ++round) {
             box.script().clear();
             box.script().enqueue(sandbox::Role::Api, "GET", downloadPath, sandbox::Answer::text(404, "nu"));
-            fixed.push_back(static_cast<double>(peakKiB([&] { download("fixed"); })));
+            fixed.push_back(static_cast<double>(bench::peakKiB([&] { download("fixed"); })));
             box.script().enqueue(sandbox::Role::Api, "GET", downloadPath,
                                  sandbox::Answer::text(200, archive, "application/zip"));
-            ours.push_back(static_cast<double>(peakKiB([&] { download("3000" + std::to_string(round)); })));
+            ours.push_back(static_cast<double>(bench::peakKiB([&] { download("3000" + std::to_string(round)); })));
         }
         archive.clear();
         archive.shrink_to_fit();
