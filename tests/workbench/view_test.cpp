@@ -292,18 +292,18 @@ TEST_F(ViewFixture, the_document_buttons_refuse_an_empty_list)
 
 TEST_F(ViewFixture, a_number_with_a_slash_is_viewed_as_xml_and_as_pdf_under_a_safe_name)
 {
-    renumber("DA/12");
-    const std::string xml = generated("DA/12"); // the generator gets the number as it is
+    renumber("AF/12");
+    const std::string xml = generated("AF/12"); // the generator gets the number as it is
     ASSERT_FALSE(xml.empty());
     form->ButtonGenXml->click();
-    EXPECT_EQ(proposed, std::vector<QString>{QStringLiteral("Morlidex_2026.04.01_DA_12.xml")});
+    EXPECT_EQ(proposed, std::vector<QString>{QStringLiteral("Morlidex_2026.04.01_AF_12.xml")});
     EXPECT_EQ(fileBytes(base / "chosen.xml"), xml);
 
     form->ButtonVeziPdf->click();
-    const auto pdf = common / "DA_12.pdf";
+    const auto pdf = common / "AF_12.pdf";
     EXPECT_EQ(fileBytes(pdf).substr(0, 5), "%PDF-");
     EXPECT_EQ(opened, (std::vector<QString>{*chosen, QString::fromStdString(pdf.string())}));
-    EXPECT_FALSE(std::filesystem::exists(common / "DA"));
+    EXPECT_FALSE(std::filesystem::exists(common / "AF"));
     EXPECT_TRUE(errors.empty()) << toText(errors.front());
 }
 
