@@ -1,7 +1,7 @@
 #include "anaf/etransport_answer.h"
 
 #include "anaf/anaf_error.h"
-#include "anaf/json_depth.h"
+#include "anaf/anaf_json.h"
 
 #include <charconv>
 
@@ -85,14 +85,14 @@ std::string jsonTextOf(const json &object, const char *name)
     return found == object.end() ? std::string() : jsonText(*found);
 }
 
-std::string textOf(const json &object, const char *name)
+std::string textOf(const json &object, const char *name, const std::string &operation)
 {
     const auto found = object.find(name);
     if (found == object.end() || found->is_null())
         return {};
-    if (found->is_string())
-        return found->get<std::string>();
-    return jsonText(*found);
+    if (const std::optional<std::string> text = anaf_json::memberText(object, name))
+        return *text;
+    throw AnafError("(" + operation + ") Eroare : membrul \"" + name + "\" din raspunsul JSON nu este un text");
 }
 
 json parsedObject(const std::string &content, const std::string &operation)
@@ -120,7 +120,7 @@ std::vector<std::string> listedMessages(const std::string &answer, const char *o
                 throw mismatch("elementul din \"Errors\" nu este un obiect");
             if (!first.contains("errorMessage"))
                 throw AnafError(jsonText(first));
-            throw AnafError(textOf(first, "errorMessage"));
+            throw AnafError(textOf(first, "errorMessage", operation));
         }
     }
     const auto messages = list.find("mesaje");

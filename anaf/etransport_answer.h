@@ -20,12 +20,13 @@ using json = nlohmann::ordered_json;
 std::string jsonText(const json &value);
 // A member's JSON text; a missing member gives the empty text.
 std::string jsonTextOf(const json &object, const char *name);
-// A member read as text: a string's characters, a number as written, anything else as its JSON
-// text; a missing member or null gives the empty text.
-std::string textOf(const json &object, const char *name);
+// A member read as text: a string's characters, a number as written; a missing member or null
+// gives the empty text. Any other value (a Boolean, an array, an object) throws AnafError
+// prefixed "(<operation>)" naming the member.
+std::string textOf(const json &object, const char *name, const std::string &operation);
 // The answer as a JSON object; throws AnafError "(<operation>) Eroare la parsare Json" for text
-// that is not JSON or nests deeper than anaf_json::maxDepth, and another AnafError for JSON that is
-// not an object.
+// that is not JSON or lies outside anaf_json's bounds, and another AnafError for JSON that is not
+// an object.
 json parsedObject(const std::string &content, const std::string &operation);
 
 // The messages of a list answer, each as its compact JSON text, in ANAF's order. Throws AnafError

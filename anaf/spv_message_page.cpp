@@ -1,29 +1,14 @@
 #include "anaf/spv_message_page.h"
 
 #include "anaf/anaf_error.h"
-#include "anaf/json_depth.h"
+#include "anaf/anaf_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 
 namespace spv_message_page {
-namespace {
-
-// A JSON member as text: a string as it stands, a number as written; nothing for anything else.
-std::optional<std::string> memberText(const nlohmann::json &object, const char *name)
-{
-    const auto found = object.find(name);
-    if (found == object.end())
-        return std::nullopt;
-    if (found->is_string())
-        return found->get<std::string>();
-    if (found->is_number())
-        return found->dump();
-    return std::nullopt;
-}
-
-} // namespace
+using anaf_json::memberText;
 
 std::vector<Row> readPage(const std::string &strListaMesaje, const std::string &pClientFurn)
 {

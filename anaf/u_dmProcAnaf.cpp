@@ -103,6 +103,9 @@ TdmProcAnaf::TdmProcAnaf(TdmCon &dmCon)
     dsAnafEFactFurnMsg.setKeyFields({"msg_data_creare", "msg_id"});
     dsAnafEfactMsgToate.setUpdateTable("anaf_e_fact_msg_toate");
     dsAnafEfactMsgToate.setKeyFields({"msg_data_creare", "msg_id"});
+    // A stored message is not read back: its texts and archive would arrive beside those sent.
+    dsAnafEFactFurnMsg.setRefreshAfterInsert(false);
+    dsAnafEfactMsgToate.setRefreshAfterInsert(false);
     dsAnafETranspActiuni.setUpdateTable("anaf_e_transp_actiuni");
     dsAnafETranspActiuni.setKeyFields({"data_doc", "tip_doc", "nr_doc", "scv", "cand"});
 

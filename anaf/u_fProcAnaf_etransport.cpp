@@ -86,15 +86,15 @@ void TfProcAnaf::UploadETransp(const ETranspUpload &kind, db::StoredProc &genera
 
     const json answer = parsedObject(content, kind.operation);
     // Converted before the row is begun: a date that is no date records nothing.
-    const DateTime answered = DateResposeToDate(textOf(answer, "dateResponse"));
+    const DateTime answered = DateResposeToDate(textOf(answer, "dateResponse", kind.operation));
 
-    const bool accepted = textOf(answer, "ExecutionStatus") == "0";
+    const bool accepted = textOf(answer, "ExecutionStatus", kind.operation) == "0";
     std::string action = kind.action;
     std::optional<std::string> uit = pUIT;
     if (kind.kind == Kind::Notification) {
         if (accepted && answer.contains("UIT")) {
             action = "notificare";
-            uit = textOf(answer, "UIT");
+            uit = textOf(answer, "UIT", kind.operation);
         } else {
             action = pUIT.empty() && !accepted ? "notificare" : "corectie";
             if (pUIT.empty() && !accepted)
@@ -116,7 +116,7 @@ void TfProcAnaf::UploadETransp(const ETranspUpload &kind, db::StoredProc &genera
         rows.setDateTime("data_incarcare", answered);
         if (accepted) {
             rows.setString("actiune", action);
-            rows.setString("index_incarcare", textOf(answer, "index_incarcare"));
+            rows.setString("index_incarcare", textOf(answer, "index_incarcare", kind.operation));
             rows.setString("xml_e_transp", xml);
             if (kind.acceptedColumns)
                 kind.acceptedColumns(rows);
@@ -217,11 +217,12 @@ void TfProcAnaf::GetStare_eTranspApi(const std::string &urlMod, const std::strin
     if (statusCode != 200)
         return;
 
-    const json answer = parsedObject(content, "PreluareStare_eTransApi");
-    const std::string state = textOf(answer, "stare");
+    const char *operation = "PreluareStare_eTransApi";
+    const json answer = parsedObject(content, operation);
+    const std::string state = textOf(answer, "stare", operation);
     db::SqlStatement &update = dataModule().updateEtranspActiuneStare;
     update.param("pErrStare").setString(state == "nok" ? jsonTextOf(answer, "Errors") : std::string());
-    update.param("pDataStare").setDateTime(DateResposeToDate(textOf(answer, "dateResponse")));
+    update.param("pDataStare").setDateTime(DateResposeToDate(textOf(answer, "dateResponse", operation)));
     update.param("pStare").setString(state);
     update.param("pDataDoc").setDateTime(startOfDay(pDataDoc));
     update.param("pTipDoc").setString(pTipDoc);

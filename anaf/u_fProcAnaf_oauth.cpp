@@ -3,6 +3,7 @@
 #include "anaf/u_fProcAnaf.h"
 
 #include "anaf/anaf_error.h"
+#include "anaf/anaf_json.h"
 #include "anaf/closed_on_exit.h"
 #include "anaf/u_dmProcAnaf.h"
 #include "company/u_dmCon.h"
@@ -44,21 +45,15 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-// A value named in an answer: a top-level string member of a JSON object, or the text after
-// "name=" up to the next "&" in a plain-text or HTML body. Other content types carry none.
+// A value named in an answer: the text of a top-level member of a JSON object (a string or a
+// number; a token is never anything else), or the text after "name=" up to the next "&" in a
+// plain-text or HTML body. Other content types carry none.
 std::optional<std::string> namedValue(const net::RestResponse &answer, const std::string &name)
 {
     const std::string &type = answer.contentType();
     const std::string &body = answer.content();
-    if (sameIgnoringCase(type, "application/json")) {
-        const json parsed = json::parse(body, nullptr, false);
-        if (!parsed.is_object())
-            return std::nullopt;
-        const auto member = parsed.find(name);
-        if (member == parsed.end())
-            return std::nullopt;
-        return member->is_string() ? member->get<std::string>() : member->dump();
-    }
+    if (sameIgnoringCase(type, "application/json"))
+        return anaf_json::memberText(anaf_json::parseBounded<json>(body), name.c_str());
     if (sameIgnoringCase(type, "text/plain") || sameIgnoringCase(type, "text/html")) {
         const std::size_t at = body.find(name + "=");
         if (at == std::string::npos)
@@ -221,17 +216,12 @@ void TfProcAnaf::RefreshTokenAnaf(const std::string &pUser, const std::string &p
     RESTRequestAnaf.execute();
 
     if (RESTResponseAnaf.statusCode() == 200) {
-        const json parsed = json::parse(RESTResponseAnaf.content(), nullptr, false);
+        const json parsed = anaf_json::parseBounded<json>(RESTResponseAnaf.content());
         if (!parsed.is_object())
             throw AnafError("(RefreshTokenAnaf) Eroare la parsare Json");
-        auto member = [&](const char *name) -> std::string {
-            const auto found = parsed.find(name);
-            if (found == parsed.end() || found->is_null())
-                return {};
-            return found->is_string() ? found->get<std::string>() : found->dump();
-        };
-        const std::string access = member("access_token");
-        const std::string refresh = member("refresh_token");
+        // A token that is no text is no token: it reads as missing, and nothing is stored.
+        const std::string access = anaf_json::memberText(parsed, "access_token").value_or("");
+        const std::string refresh = anaf_json::memberText(parsed, "refresh_token").value_or("");
         if (access.empty())
             throw AnafError("(RefreshTokenAnaf) - EROARE - In raspunsul ANAF nu s-a gasit AccessToken");
         if (refresh.empty())

@@ -28,7 +28,6 @@ void TfProcAnaf::Transformare_xml_eFact_pdfApi(const std::string &pXml, const st
                                                const std::string &pTipDocXml, std::string &pFisier)
 {
     pFisier.clear();
-    os::requirePlainFileName(pIndexIncarcare);
     const std::string token = GetUserAccessToken(dmCon_.glUser, "eFact");
 
     RESTClientAnaf.setBaseUrl(settings_.address(AnafSettings::Host::Api));
@@ -48,7 +47,6 @@ void TfProcAnaf::Transformare_xml_eFact_pdf(const std::string &pXml, const std::
                                             const std::string &pTipDocXml, std::string &pFisier)
 {
     pFisier.clear();
-    os::requirePlainFileName(pIndexIncarcare);
 
     RESTClient1.setBaseUrl(settings_.address(AnafSettings::Host::Public));
     RESTClient1.setContentType("text/plain");
@@ -70,10 +68,12 @@ std::string TfProcAnaf::KeepPdf(const char *operation, const net::RestResponse &
     if (answer.statusCode() != 200)
         throw AnafError(prefix + "XML-ul nu s-a putut transforma in PDF. StatusCode =  " +
                         std::to_string(answer.statusCode()) + ", content = " + answer.content());
-    if (answer.contentType() != "application/pdf")
+    // A label is not a PDF: an error page served as application/pdf must not be opened as one.
+    if (answer.contentType() != "application/pdf" || !answer.rawBytes().starts_with("%PDF-"))
         throw AnafError(prefix + "content=" + answer.content());
 
-    const std::filesystem::path file = os::commonAppDataFolder(settings_.folders) / (pIndexIncarcare + ".pdf");
+    const std::filesystem::path file =
+        os::commonAppDataFolder(settings_.folders) / os::safeFileName(pIndexIncarcare + ".pdf");
     os::writeWholeFile(file, answer.rawBytes());
     return file.string();
 }

@@ -42,9 +42,10 @@ db::Bytes bytesOf(const std::string &raw)
     return bytes;
 }
 
-std::string utf8Text(const std::string &bytes)
+// An entry of the archive as UTF-8 text; a valid entry is not copied on the way.
+std::string entryText(const archive::ZipReader &zip, const std::string &name)
 {
-    return net::decodeToUtf8(bytes, "UTF-8");
+    return net::asUtf8(zip.read(name));
 }
 
 void requireTwoEntries(const char *operation, const archive::ZipReader &zip)
@@ -69,18 +70,27 @@ void setListedColumns(db::Query &row, const std::string &idMesaj, const std::str
 }
 
 // The eight inputs of o_anaf_e_fact_msg_ins, in its declared order.
+// The large inputs are taken, not copied.
 void setFilingInputs(db::StoredProc &filing, const std::string &idMesaj, const std::string &indexIncarcare,
-                     const std::string &message, const std::string &mesajDetalii, const std::string &mesajTip,
-                     const std::string &signature, const std::string &mesajData, const db::Bytes &archive)
+                     std::string message, const std::string &mesajDetalii, const std::string &mesajTip,
+                     std::string signature, const std::string &mesajData, db::Bytes archive)
 {
     filing.param("pidmesaj").setString(idMesaj);
     filing.param("pindexincarcare").setString(indexIncarcare);
-    filing.param("pmesaj").setString(message);
+    filing.param("pmesaj").setString(std::move(message));
     filing.param("pmesajdetalii").setString(mesajDetalii);
     filing.param("pmesajtip").setString(mesajTip);
-    filing.param("pmesajsemnatura").setString(signature);
+    filing.param("pmesajsemnatura").setString(std::move(signature));
     filing.param("pmesajdata").setString(mesajData);
-    filing.param("pmesajzip").setBytes(archive);
+    filing.param("pmesajzip").setBytes(std::move(archive));
+}
+
+// Lets go of the large inputs once the routine has run.
+void releaseFilingInputs(db::StoredProc &filing)
+{
+    filing.param("pmesaj").setString({});
+    filing.param("pmesajsemnatura").setString({});
+    filing.param("pmesajzip").setBytes({});
 }
 
 } // namespace
@@ -161,11 +171,12 @@ void TfProcAnaf::GetMesajToateApi(const std::string &urlMod, const std::string &
     if (!archive || urlMod != "prod")
         return;
 
+    // Each entry is held at most twice at any time: once in the row (then in the routine's
+    // input), and once more while a statement carries it to the server.
     const archive::ZipReader zip(*archive);
     requireTwoEntries("GetMesajToateApi", zip);
-    const std::string message = utf8Text(zip.read(indexIncarcare + ".xml"));
-    const std::string signature = utf8Text(zip.read("semnatura_" + indexIncarcare + ".xml"));
-    const db::Bytes zipBytes = bytesOf(*archive);
+    std::string message = entryText(zip, indexIncarcare + ".xml");
+    std::string signature = entryText(zip, "semnatura_" + indexIncarcare + ".xml");
 
     TdmProcAnaf &dm = dataModule();
     db::Query &row = dm.dsAnafEfactMsgToate;
@@ -173,14 +184,9 @@ void TfProcAnaf::GetMesajToateApi(const std::string &urlMod, const std::string &
     row.open();
     row.append();
     setListedColumns(row, idMesaj, indexIncarcare, mesajCif, mesajDetalii, mesajTip, mesajDataCreare);
-    row.setString("msg_factura_xml", message);
-    row.setString("msg_semnatura_xml", signature);
-    row.setBytes("msg_zip", zipBytes);
-
-    db::StoredProc &filing = dm.o_anaf_e_fact_msg_ins;
-    setFilingInputs(filing, idMesaj, indexIncarcare, message, mesajDetalii, mesajTip, signature, mesajDataCreare,
-                    zipBytes);
-
+    row.setString("msg_factura_xml", std::move(message));
+    row.setString("msg_semnatura_xml", std::move(signature));
+    row.setBytes("msg_zip", bytesOf(*archive));
     try {
         row.post();
     } catch (const std::exception &failure) {
@@ -188,12 +194,18 @@ void TfProcAnaf::GetMesajToateApi(const std::string &urlMod, const std::string &
         errLaINS = failure.what();
         return;
     }
+
+    // The routine takes the texts and the archive the row stored, once the row lets them go.
+    db::StoredProc &filing = dm.o_anaf_e_fact_msg_ins;
+    setFilingInputs(filing, idMesaj, indexIncarcare, row.asString("msg_factura_xml"), mesajDetalii, mesajTip,
+                    row.asString("msg_semnatura_xml"), mesajDataCreare, row.asBytes("msg_zip"));
     row.close();
     try {
         filing.execute();
     } catch (const std::exception &) {
         // The message is stored; the filing statements of the SPV download file it later.
     }
+    releaseFilingInputs(filing);
 }
 
 void TfProcAnaf::GetMesajApi(const std::string &urlMod, const std::string &idMesaj, const std::string &indexIncarcare,
@@ -206,13 +218,19 @@ void TfProcAnaf::GetMesajApi(const std::string &urlMod, const std::string &idMes
         return;
 
     const archive::ZipReader zip(*archive);
-    const std::string message = utf8Text(zip.read(indexIncarcare + ".xml"));
-    const std::string signature = utf8Text(zip.read("semnatura_" + indexIncarcare + ".xml"));
+    std::string message = entryText(zip, indexIncarcare + ".xml");
+    std::string signature = entryText(zip, "semnatura_" + indexIncarcare + ".xml");
 
     db::StoredProc &filing = dataModule().o_anaf_e_fact_msg_ins;
-    setFilingInputs(filing, idMesaj, indexIncarcare, message, mesajDetalii, mesajTip, signature, mesajData,
-                    bytesOf(*archive));
-    filing.execute();
+    setFilingInputs(filing, idMesaj, indexIncarcare, std::move(message), mesajDetalii, mesajTip,
+                    std::move(signature), mesajData, bytesOf(*archive));
+    try {
+        filing.execute();
+    } catch (...) {
+        releaseFilingInputs(filing);
+        throw;
+    }
+    releaseFilingInputs(filing);
 }
 
 void TfProcAnaf::GetMesajFurnApi(const std::string &urlMod, const std::string &idMesaj,
@@ -230,7 +248,7 @@ void TfProcAnaf::GetMesajFurnApi(const std::string &urlMod, const std::string &i
 
     const archive::ZipReader zip(*archive);
     requireTwoEntries("GetMesajFurnApi", zip);
-    const std::string message = utf8Text(zip.read(indexIncarcare + ".xml"));
+    std::string message = entryText(zip, indexIncarcare + ".xml");
     if (!daNuScrieInKESP)
         return;
 
@@ -239,7 +257,7 @@ void TfProcAnaf::GetMesajFurnApi(const std::string &urlMod, const std::string &i
         row.open();
     row.append();
     setListedColumns(row, idMesaj, indexIncarcare, mesajCif, mesajDetalii, mesajTip, mesajDataCreare);
-    row.setString("msg_xml", message);
+    row.setString("msg_xml", std::move(message));
     row.setBytes("msg_zip", bytesOf(*archive));
     try {
         row.post();

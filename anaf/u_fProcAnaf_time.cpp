@@ -1,6 +1,7 @@
 // The public time services: the current date-time of Europe/Bucharest.
 #include "anaf/u_fProcAnaf.h"
 
+#include "anaf/anaf_json.h"
 #include "anaf/date_time_text.h"
 #include "common/iso8601.h"
 
@@ -19,10 +20,8 @@ std::optional<DateTime> TfProcAnaf::ReadTimeService(const std::string &address, 
 
     if (RESTResponse1.statusCode() != 200)
         return std::nullopt;
-    const nlohmann::json body = nlohmann::json::parse(RESTResponse1.content(), nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return std::nullopt;
-    const auto found = body.find(member);
+    const auto body = anaf_json::parseBounded<nlohmann::json>(RESTResponse1.content());
+    const auto found = body.is_object() ? body.find(member) : body.end();
     if (found == body.end() || !found->is_string())
         return std::nullopt;
     const std::string text = found->get<std::string>();

@@ -7,6 +7,7 @@
 //
 //   build/bench/bench_query_open [rows] [rounds]
 #include "bench_db.h"
+#include "child_peak.h"
 #include "platform/db/connection.h"
 #include "platform/db/field_list.h"
 #include "platform/db/named_sql.h"
@@ -36,27 +37,6 @@ const char *kSelect = "select data_doc, tip_doc, nr_doc, partener, val_mon, data
 const char *kFields = "data_doc: date, required; tip_doc: text(7); nr_doc: text(15); partener: text(100);"
                       "val_mon: float; data_listare: date-time";
 
-// The peak resident memory of a child process running `work` (which ends with _exit), in KiB.
-template <class Work>
-long peakKiB(Work work)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("cannot start a child process");
-    if (child == 0) {
-        try {
-            work();
-        } catch (...) {
-        }
-        _exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the child process measuring memory failed");
-    return usage.ru_maxrss;
-}
 
 } // namespace
 
@@ -81,7 +61,7 @@ try {
     const std::string connInfo = "host=127.0.0.1 port=" + bench::pgEnv("TARVOKIN_PG_PORT") +
                                  " dbname=" + bench::pgEnv("TARVOKIN_PG_DB_SCRATCH") + " user=" + bench::pgEnv("TARVOKIN_PG_USER") +
                                  " password=" + bench::pgEnv("TARVOKIN_PG_PASSWORD") + " options='-c search_path=" + schema + "'";
-    const long libpqPeak = peakKiB([&] {
+    const long libpqPeak = bench::peakKiB([&] {
         PGconn *conn = PQconnectdb(connInfo.c_str());
         const std::string sql = db::NamedSql(kSelect).text();
         const char *from = "2000-01-01";
@@ -94,7 +74,7 @@ try {
                 sum += std::string(PQgetvalue(result, r, c)).size();
         _exit(sum > 0 ? 0 : 1);
     });
-    const long queryPeak = peakKiB([&] {
+    const long queryPeak = bench::peakKiB([&] {
         db::Connection own(bench::scratchSettings(schema));
         db::Query listed(own, "dsBench", kSelect, db::parseFieldList(kFields));
         listed.param("pDataIncep").setDate(parseIsoDate("2000-01-01"));

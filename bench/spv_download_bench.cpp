@@ -1,7 +1,7 @@
 // What a second SPV download costs once every message is stored, against the first: the sandbox
-// lists 1,500 received invoices over three pages of 500; the first run downloads, stores and files
-// each one, the second asks only for the pages (the sandbox may list a few more: its own
-// uploads' messages, and invoices received since it started). Pairs of runs alternate (the stored messages are
+// makes 1,500 received invoices (1,501 listed over four pages of 500: at its pace of 1,500 in 58
+// days one more has come by the time it starts); the first run downloads, stores and files each
+// one, the second asks only for the pages. Pairs of runs alternate (the stored messages are
 // removed between pairs). Needs the local PostgreSQL's environment (scripts/pg-local start, then
 // source its env); works in a clone of the demo company that it drops at the end. Prints the
 // median of each run, the list and download requests each made, the ratio last.

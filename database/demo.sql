@@ -82,7 +82,8 @@ INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, partener_punc
                  data_listare, emitent, data_scadenta, obs)
 SELECT current_date - (i * 3) / 2,
        'FactFI',
-       CASE WHEN i % 3 = 0 THEN 'DA' || lpad(i::text, 5, '0') ELSE 'AF' || lpad((1000 + i)::text, 6, '0') END,
+       CASE WHEN i = 12 THEN 'DA/12'  -- numbers with a slash are common
+            WHEN i % 3 = 0 THEN 'DA' || lpad(i::text, 5, '0') ELSE 'AF' || lpad((1000 + i)::text, 6, '0') END,
        CASE WHEN i % 3 = 0 THEN 'Contracte' ELSE 'Autofacturare' END,
        p.partener,
        CASE WHEN i % 5 = 0 THEN 'Punct de lucru 2' END,

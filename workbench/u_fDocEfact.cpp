@@ -2,6 +2,7 @@
 
 #include "ui_u_fDocEfact.h"
 
+#include "anaf/date_time_text.h"
 #include "company/u_dmCon.h"
 #include "platform/db/field_list.h"
 #include "platform/ui/data_source.h"
@@ -31,13 +32,16 @@ const char *const docEfactFields =
     " ref_contabila_cumparator_bt19, termeni_de_plata_bt20, cump_punct_contact_bt56, cump_tel_contact_bt57,"
     " cump_email_contact_bt58, ref_fact_ant_bt25: long text; ref_fact_ant_bt26: date";
 
-// A field of the master's current record as the heading shows it; "" for a null, a closed or
-// missing master, no current record or no such field.
+// A field of the master's current record as the heading shows it, a date in the system's short
+// date format; "" for a null, a closed or missing master, no current record or no such field.
 QString part(const db::Query *master, const char *field)
 {
     if (!master || !master->isOpen() || master->currentRow() < 0 || master->fieldIndex(field) < 0)
         return {};
-    return ui::QueryTableModel::displayText(master->value(field));
+    const db::Value &value = master->value(field);
+    if (!value.isNull() && value.kind() == db::FieldKind::Date)
+        return QString::fromStdString(shortDate(value.toDate()));
+    return ui::QueryTableModel::displayText(value);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // "Preluare mesaje din SPV (ultimele 60 zile)": the SPV download and the filing of its messages.
 #include "workbench/u_fMorlidex_Fact.h"
 
+#include "anaf/anaf_json.h"
 #include "anaf/date_time_text.h"
 #include "anaf/u_fProcAnaf.h"
 #include "common/unix_time.h"
@@ -153,7 +154,7 @@ void TfMorlidex_Fact::ButtonPreluareMsjSpvClick()
         if (statusCode != 200)
             throw std::runtime_error(std::string(kListFailure) + " StatusCode= " + std::to_string(statusCode) +
                                      ". Eroare = " + body);
-        const nlohmann::json page = nlohmann::json::parse(body, nullptr, false);
+        const nlohmann::json page = anaf_json::parseBounded<nlohmann::json>(body);
         if (page.is_object() && page.contains("eroare")) {
             const nlohmann::json &reason = page["eroare"];
             throw std::runtime_error(std::string(kListFailure) +

@@ -66,9 +66,8 @@ void TfMorlidex_Fact::ButtonGenXmlClick()
     const Date dataDoc = dsDoc.asDate("data_doc");
     const std::string tipDoc = dsDoc.asString("tip_doc");
     const std::string nrDoc = dsDoc.asString("nr_doc");
-    os::requirePlainFileName(nrDoc);
 
-    OpenDialog1.setFileName(QString::fromStdString(proposedXmlName(dataDoc, nrDoc)));
+    OpenDialog1.setFileName(QString::fromStdString(os::safeFileName(proposedXmlName(dataDoc, nrDoc))));
     if (!OpenDialog1.execute())
         return;
     const std::string xml = procAnaf().GenerateInvoiceXml(dataDoc, tipDoc, nrDoc, kSelfBilled);
@@ -94,12 +93,11 @@ void TfMorlidex_Fact::cxGrid3DBTableView1BtnXmlPdfPropertiesButtonClick(int ABut
     const std::string mesaj = dsAnafEFactMsg.asString("mesaj");
 
     if (AButtonIndex == 0) {
-        os::requirePlainFileName(index);
         const std::filesystem::path folder = os::roamingAppDataFolder(procAnaf().settings().folders);
         if (folder.empty())
             throw std::runtime_error("Folderul de date al utilizatorului nu se poate stabili (HOME nu este setat).");
         os::ensureFolder(folder);
-        const std::filesystem::path file = folder / (index + ".xml");
+        const std::filesystem::path file = folder / os::safeFileName(index + ".xml");
         os::writeWholeFile(file, "\xEF\xBB\xBF" + mesaj + "\r\n");
         openWithDesktop(qtPath(file));
     } else if (AButtonIndex == 1) {

@@ -44,6 +44,24 @@ ZipReader::ZipReader(std::string_view bytes) : archive_(std::make_unique<Archive
     // The archive owns the source from here on.
     source.release();
     zip_error_fini(&error);
+    requireWithinExpandedBound();
+}
+
+void ZipReader::requireWithinExpandedBound() const
+{
+    zip_t *zip = archive_->handle.get();
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            throw ZipError("Arhiva zip nu poate fi citita: un fisier din ea nu isi da marimea");
+        // Each size is below 2^64 and the total stops at the bound, so the sum cannot wrap.
+        if (stat.size > maxExpandedBytes - total)
+            throw ZipError("Arhiva zip se extinde la mai mult de " + std::to_string(maxExpandedBytes) +
+                           " octeti (cat poate avea, toate fisierele la un loc); nu s-a citit nimic din ea");
+        total += stat.size;
+    }
 }
 
 ZipReader::~ZipReader() = default;
@@ -66,11 +84,8 @@ std::string ZipReader::read(const std::string &name) const
     std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw ZipError("Fisierul " + name + " din arhiva zip nu poate fi citit: " + zip_strerror(zip));
-    // The size comes from the archive: it may claim far more than the entry holds, so the text
-    // grows with what is read, within the cap.
-    if (stat.size > ZipReader::maxEntryBytes)
-        throw ZipError("Fisierul " + name + " din arhiva zip este prea mare (" + std::to_string(stat.size) +
-                       " octeti; cel mult " + std::to_string(ZipReader::maxEntryBytes) + ")");
+    // The size comes from the archive and lies within the bound (checked at opening); it may
+    // still claim more than the entry holds, so the text grows with what is read.
     std::string content;
     zip_uint64_t done = 0;
     while (done < stat.size) {

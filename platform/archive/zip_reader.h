@@ -18,22 +18,29 @@ public:
 
 class ZipReader {
 public:
-    // Opens the archive; throws ZipError when the bytes are no ZIP archive.
+    // What an archive may expand to, all its entries together, in bytes (inclusive): 64 MiB,
+    // more than six times the largest invoice ANAF takes (10 MB with its signature), which is
+    // the largest message it sends.
+    static constexpr std::uint64_t maxExpandedBytes = 64ULL * 1024 * 1024;
+
+    // Opens the archive; throws ZipError when the bytes are no ZIP archive, or when its entries'
+    // sizes, as the archive gives them, add up to more than maxExpandedBytes (or an entry gives
+    // none). Reading never takes more than an entry's given size, so nothing read from an
+    // archive that opens holds more than maxExpandedBytes.
     explicit ZipReader(std::string_view bytes);
     ~ZipReader();
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
-    // The largest entry read, in bytes: far above any invoice or message ANAF sends.
-    static constexpr std::uint64_t maxEntryBytes = 256ULL * 1024 * 1024;
-
     std::int64_t entryCount() const;
     // The whole content of the entry of that name, compared ignoring ASCII letter case; throws
     // ZipError "Fisierul <name> nu exista in arhiva zip" when there is none, and ZipError when the
-    // entry cannot be read whole or is larger than maxEntryBytes.
+    // entry cannot be read whole.
     std::string read(const std::string &name) const;
 
 private:
+    void requireWithinExpandedBound() const;
+
     struct Archive;
     std::unique_ptr<Archive> archive_;
 };

@@ -496,9 +496,14 @@ void Query::setValue(std::string_view field, Value value)
     const size_t index = static_cast<size_t>(requireField(field));
     if (fields_[index].readOnly)
         fail("field " + quoted(field) + " is read-only");
+    // A value of the field's own kind is kept as it came, without a copy.
+    const FieldKind kind = fields_[index].kind;
+    const std::optional<FieldKind> given = value.kind();
+    const bool asGiven = !given || *given == kind ||
+                         (*given == FieldKind::LongText && kind == FieldKind::Text);
     Value held;
     try {
-        held = value.convertedTo(fields_[index].kind);
+        held = asGiven ? std::move(value) : value.convertedTo(kind);
     } catch (const DatabaseError& e) {
         fail("field " + quoted(field) + ": " + e.what());
     }
@@ -668,7 +673,7 @@ void Query::post()
         }
         const std::string sql = "INSERT INTO " + updateTable_ +
                                 (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")") +
-                                " RETURNING *";
+                                (refreshAfterInsert_ ? " RETURNING *" : "");
         Connection::Lease lease = connection_->acquire();
         returned = lease->execute(sql, bound);
     } else {

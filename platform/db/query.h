@@ -66,6 +66,10 @@ public:
     const std::string& updateTable() const { return updateTable_; }
     void setKeyFields(std::vector<std::string> fields) { keyFields_ = std::move(fields); }
     const std::vector<std::string>& keyFields() const { return keyFields_; }
+    // Whether an inserted row reads back what the server stored (defaults, serials), as it does
+    // unless turned off; off, the row keeps what was sent, and a large text is not received back
+    // beside the one sent.
+    void setRefreshAfterInsert(bool on) { refreshAfterInsert_ = on; }
 
     // Makes this query a detail of `master`: its parameters named as `masterFields` take the
     // values of the master's current row (nulls when it has none) on every run, and it runs again
@@ -219,6 +223,7 @@ private:
     ParameterList params_;
     std::vector<FieldDef> declared_;
     std::string updateTable_;
+    bool refreshAfterInsert_ = true;
     std::vector<std::string> keyFields_;
 
     Query* master_ = nullptr;

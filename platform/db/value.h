@@ -45,6 +45,11 @@ public:
     DateTime toDateTime() const;
     Bytes toBytes() const;
 
+    // The text or the bytes the value holds, for reading them where they are; nullptr when it
+    // holds another kind (or null). Valid while the value lives unchanged.
+    const std::string* heldText() const { return std::get_if<std::string>(&data_); }
+    const Bytes* heldBytes() const { return std::get_if<Bytes>(&data_); }
+
     // The same value held as `kind` (text "2024-05-01" as a date, 3 as 3.0); null stays null.
     // Throws DatabaseError when the value has no reading of that kind.
     Value convertedTo(FieldKind kind) const;

@@ -157,6 +157,17 @@ bool namesUtf8(const std::string &lowered)
 
 } // namespace
 
+std::string asUtf8(std::string bytes)
+{
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const std::size_t length = validSequence(rest);
+        if (length == 0 || rest.front() == '\0')
+            return validUtf8(bytes);
+        rest.remove_prefix(length);
+    }
+    return bytes;
+}
+
 std::string decodeToUtf8(std::string_view bytes, std::string_view charset)
 {
     // Every UTF-8 spelling ("utf-8", "UTF8", "utf8+"...) and an unknown charset are read as

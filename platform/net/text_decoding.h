@@ -18,6 +18,9 @@ std::string declaredXmlCharset(std::string_view bytes);
 // bytes that are not valid in the charset, and NUL characters (which no database text can hold),
 // become U+FFFD.
 std::string decodeToUtf8(std::string_view bytes, std::string_view charset);
+// `bytes` read as UTF-8, as decodeToUtf8(bytes, "UTF-8") reads them; bytes that are valid UTF-8
+// already (the usual case) are handed back as they came, without a copy.
+std::string asUtf8(std::string bytes);
 // The text of an answer: decoded by the Content-Type's charset, else, for a body that begins as
 // an XML document, by what the document declares, else as UTF-8 (see decodeToUtf8).
 std::string decodeAnswerText(std::string_view bytes, std::string_view contentType);

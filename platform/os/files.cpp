@@ -1,5 +1,6 @@
 #include "platform/os/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -46,18 +47,15 @@ private:
 
 } // namespace
 
-bool isPlainFileName(std::string_view name)
+std::string safeFileName(std::string_view name)
 {
-    return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
-
-void requirePlainFileName(std::string_view name)
-{
-    if (!isPlainFileName(name))
-        throw FileError("Numele de fisier \"" + std::string(name) +
-                        "\" nu se poate folosi: nu poate fi gol si nu poate contine \"/\", \"\\\" sau \"..\". "
-                        "Nu s-a scris nimic.");
+    std::string safe(name);
+    for (char &c : safe)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    if (safe.empty() || safe == "." || safe == "..")
+        return std::string(std::max<std::size_t>(safe.size(), 1), '_');
+    return safe;
 }
 
 void writeWholeFile(const std::filesystem::path &path, std::string_view bytes)

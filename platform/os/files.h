@@ -15,12 +15,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// True when `name`, a value from data that will name a file inside a folder (a document number, an
-// upload index), names one there: not empty, and holding no "/", no "\", no ".." and no NUL.
-bool isPlainFileName(std::string_view name);
-
-// Throws FileError, naming `name`, unless isPlainFileName(name).
-void requirePlainFileName(std::string_view name);
+// `name`, a file name built from data (a document number, an upload index), made to name a file
+// inside its folder: every character that cannot stand in a file name ("/", "\", NUL and the
+// other control characters) becomes "_", and a name that would be empty, "." or ".." becomes as
+// many "_" (one for the empty name). Every other character stays as it is.
+std::string safeFileName(std::string_view name);
 
 // Creates or replaces `path` with exactly `bytes`. The bytes go to a new file beside it first,
 // which then takes the name; so a reader sees the old file or the whole new one, never a part,

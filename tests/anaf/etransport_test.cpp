@@ -212,6 +212,14 @@ TEST_F(ETransport, answers_that_are_not_a_readable_200_record_nothing)
         {"30 February", jsonAnswer(200, R"({"dateResponse":"202402301045","ExecutionStatus":0})"),
          "\"202402301045\" nu este o data ANAF (aaaallzzhhmm)"},
         {"no date", jsonAnswer(200, R"({"ExecutionStatus":0})"), "\"\" nu este o data ANAF (aaaallzzhhmm)"},
+        {"status as an array", jsonAnswer(200, R"({"dateResponse":"202403151045","ExecutionStatus":[0]})"),
+         "(Upload_eTransp) Eroare : membrul \"ExecutionStatus\" din raspunsul JSON nu este un text"},
+        {"index as an object",
+         jsonAnswer(200, R"({"dateResponse":"202403151045","ExecutionStatus":0,"index_incarcare":{"i":1}})"),
+         "(Upload_eTransp) Eroare : membrul \"index_incarcare\" din raspunsul JSON nu este un text"},
+        {"nested past the bound", jsonAnswer(200, R"({"dateResponse":"202403151045","Errors":)" +
+                                                      std::string(300, '[') + std::string(300, ']') + "}"),
+         "(Upload_eTransp) Eroare la parsare Json"},
         {"503", Answer::text(503, "busy"), "HTTP/1.1 503 Service Unavailable"},
     };
     for (const Case &c : cases) {
@@ -385,6 +393,10 @@ TEST_F(ETransport, a_state_answer_writes_its_state_errors_and_date_into_the_matc
     box.script().enqueue(Role::Api, "GET", "/prod/ETRANSPORT/ws/v1/stareMesaj/5001", Answer::text(200, "nu"));
     EXPECT_EQ(failure([&] { proc.GetStare_eTranspApi("prod", "5001", dataDoc, tipDoc, nrDoc, 1, cand, code, text, content); }),
               "(PreluareStare_eTransApi) Eroare la parsare Json");
+    box.script().enqueue(Role::Api, "GET", "/prod/ETRANSPORT/ws/v1/stareMesaj/5001",
+                         jsonAnswer(200, R"({"stare":false,"dateResponse":"202403151045"})"));
+    EXPECT_EQ(failure([&] { proc.GetStare_eTranspApi("prod", "5001", dataDoc, tipDoc, nrDoc, 1, cand, code, text, content); }),
+              "(PreluareStare_eTransApi) Eroare : membrul \"stare\" din raspunsul JSON nu este un text");
     EXPECT_EQ(rows(1)[0]["stare"], "in prelucrare");
 
     // An index is one segment of the path: it cannot add a query or climb the tree.

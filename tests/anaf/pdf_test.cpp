@@ -189,22 +189,40 @@ TEST_F(PdfTest, a_200_that_is_not_a_pdf_raises_the_content_text_and_writes_nothi
     EXPECT_TRUE(namesIn(common).empty());
 }
 
-TEST_F(PdfTest, an_index_that_is_empty_or_could_leave_the_folder_is_refused_before_anything_is_sent)
+TEST_F(PdfTest, an_index_that_could_leave_the_folder_names_a_safe_file_inside_it)
 {
-    const char *indexes[] = {"", "../5001", "..", "a/b", "/tmp/x", "a\\b", "5001.."};
+    struct Case {
+        const char *index, *file;
+    } cases[] = {{"DA/12", "DA_12.pdf"}, {"../5001", ".._5001.pdf"}, {"/tmp/x", "_tmp_x.pdf"},
+                 {"a\\b", "a_b.pdf"},   {"..", "...pdf"},            {"A..1", "A..1.pdf"},
+                 {"", ".pdf"},           {"r\nd", "r_d.pdf"}};
     for (const Variant &v : variants) {
-        for (const char *index : indexes) {
-            const std::string message = refusal(v, index);
-            EXPECT_NE(message.find(std::string("\"") + index + "\""), std::string::npos) << message;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(v.name) + " " + c.index);
+            std::filesystem::remove_all(common);
+            box.script().enqueue(v.role, "POST", pathOf(v, "FACT1"), Answer::text(200, pdfBytes, "application/pdf"));
+            convert(v, "<Invoice/>", c.index, "Invoice");
+            EXPECT_EQ(pFisier, (common / c.file).string());
+            EXPECT_EQ(namesIn(common), std::vector<std::string>{c.file});
+            EXPECT_EQ(fileBytes(common / c.file), pdfBytes);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(common.parent_path() / "5001.pdf"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/x.pdf"));
+}
+
+TEST_F(PdfTest, an_answer_labelled_pdf_that_is_no_pdf_is_refused_and_no_file_is_written)
+{
+    const std::string bodies[] = {"{\"eroare\":\"Fisierul nu a putut fi transformat\"}",
+                                  "<html><body>Serviciu indisponibil</body></html>", "", "%PDF"};
+    for (const Variant &v : variants) {
+        for (const std::string &body : bodies) {
+            box.script().enqueue(v.role, "POST", pathOf(v, "FACT1"), Answer::text(200, body, "application/pdf"));
+            EXPECT_EQ(refusal(v, "5001"), "(" + std::string(v.name) + ") EROARE - content=" + body);
             EXPECT_EQ(pFisier, "");
         }
     }
-    EXPECT_TRUE(box.script().requests().empty());
-    EXPECT_FALSE(std::filesystem::exists(common.parent_path() / "5001.pdf"));
     EXPECT_TRUE(namesIn(common).empty());
-    // Single full stops name files inside the folder.
-    EXPECT_TRUE(os::isPlainFileName("DA.12"));
-    EXPECT_TRUE(os::isPlainFileName("."));
 }
 
 TEST_F(PdfTest, the_api_conversion_of_a_user_without_an_efactura_client_sends_nothing)

@@ -216,6 +216,11 @@ TEST_F(SpvTest, download_answers_that_raise_or_return_without_storing)
         {zipAnswer(zipOf({{"5001.xml", invoiceXml}, {"semnatura_9999.xml", signatureXml}})), 200,
          "Fisierul semnatura_5001.xml nu exista in arhiva zip"},
         {zipAnswer("PK not a zip"), 200, nullptr /* any ZipError */},
+        // Two entries of 40 MiB of blanks: a download of about 80 KiB that would expand to 80 MiB.
+        {zipAnswer(zipOf({{"5001.xml", std::string(40u << 20, ' ')}, {"semnatura_5001.xml", std::string(40u << 20, ' ')}})),
+         200,
+         "Arhiva zip se extinde la mai mult de 67108864 octeti (cat poate avea, toate fisierele la un loc); nu s-a "
+         "citit nimic din ea"},
     };
     for (Case &c : cases) {
         box.script().enqueue(Role::Api, "GET", downloadPath, c.answer);

@@ -57,22 +57,38 @@ TEST(ZipReader, entry_is_read_whole_by_name_ignoring_case)
 
 TEST(ZipReader, entry_claiming_more_than_it_holds_fails_without_taking_that_memory)
 {
-    struct Case {
-        std::uint32_t claimed;
-        const char *message;
-    } cases[] = {
-        {0xFFFFFF00u, "Fisierul 3001.xml din arhiva zip este prea mare (4294967040 octeti; cel mult 268435456)"},
-        {static_cast<std::uint32_t>(ZipReader::maxEntryBytes), nullptr},
-        {static_cast<std::uint32_t>(invoice.size() + 1), nullptr},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.claimed);
-        const std::string bytes = claimingSize(oneEntry("3001.xml", invoice), c.claimed);
+    for (const std::uint32_t claimed :
+         {static_cast<std::uint32_t>(ZipReader::maxExpandedBytes), static_cast<std::uint32_t>(invoice.size() + 1)}) {
+        SCOPED_TRACE(claimed);
+        const std::string bytes = claimingSize(oneEntry("3001.xml", invoice), claimed);
         const ZipReader zip(bytes);
         const std::string message = failure(zip, "3001.xml");
-        if (c.message)
-            EXPECT_EQ(message, c.message);
-        else
-            EXPECT_EQ(message.rfind("Fisierul 3001.xml din arhiva zip ", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("Fisierul 3001.xml din arhiva zip ", 0), 0u) << message;
     }
+}
+
+TEST(ZipReader, archive_expanding_past_the_bound_is_refused_at_opening)
+{
+    const std::string refusal = "Arhiva zip se extinde la mai mult de 67108864 octeti (cat poate avea, toate "
+                                "fisierele la un loc); nu s-a citit nimic din ea";
+    // One entry that claims nearly 4 GiB, and two that fit alone but not together.
+    tarvokin::sandbox::ZipWriter two;
+    two.add("3001.xml", std::string(ZipReader::maxExpandedBytes / 2, 'a'));
+    two.add("semnatura_3001.xml", std::string(ZipReader::maxExpandedBytes / 2 + 1, 'b'));
+    const std::string archives[] = {claimingSize(oneEntry("3001.xml", invoice), 0xFFFFFF00u), two.finish()};
+    for (const std::string &bytes : archives) {
+        try {
+            ZipReader zip(bytes);
+            ADD_FAILURE() << "opened";
+        } catch (const ZipError &e) {
+            EXPECT_EQ(e.what(), refusal);
+        }
+    }
+    // Exactly at the bound, the archive opens and reads.
+    tarvokin::sandbox::ZipWriter full;
+    full.add("3001.xml", std::string(ZipReader::maxExpandedBytes - 1, 'a'));
+    full.add("semnatura_3001.xml", "b");
+    const std::string bytes = full.finish();
+    const ZipReader zip(bytes);
+    EXPECT_EQ(zip.read("semnatura_3001.xml"), "b");
 }

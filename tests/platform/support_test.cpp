@@ -167,6 +167,27 @@ TEST(Files, a_whole_file_replaces_the_old_one_and_a_failed_write_leaves_it_and_n
     std::filesystem::remove_all(base);
 }
 
+TEST(Files, a_name_from_data_is_made_to_stay_in_its_folder_and_keeps_every_other_character)
+{
+    struct Case {
+        std::string name, safe;
+    } cases[] = {
+        {"DA/12.pdf", "DA_12.pdf"},
+        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"a\\b", "a_b"},
+        {std::string("a\0b", 3), "a_b"},
+        {"tab\there\r\n\x7F", "tab_here___"},
+        {"A..1.xml", "A..1.xml"},
+        {"DA 12 \xC8\x98.pdf", "DA 12 \xC8\x98.pdf"}, // blanks and letters beyond ASCII stay
+        {"", "_"},
+        {".", "_"},
+        {"..", "__"},
+        {"...", "..."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(os::safeFileName(c.name), c.safe) << c.name;
+}
+
 TEST(LazyLibrary, a_function_is_found_once_the_library_opens_and_what_is_missing_is_named)
 {
     os::LazyLibrary libc{"libc.so.6"};

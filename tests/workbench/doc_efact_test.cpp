@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <QToolButton>
 #include "tests/support/offscreen_main.h"
@@ -80,8 +81,9 @@ protected:
 
     static QString dayOf(const tarvokin::db::Query &docs)
     {
-        return QDate::fromString(QString::fromStdString(tarvokin::toIsoDate(docs.asDate("data_doc"))), Qt::ISODate)
-            .toString("dd.MM.yyyy");
+        return QLocale::system().toString(
+            QDate::fromString(QString::fromStdString(tarvokin::toIsoDate(docs.asDate("data_doc"))), Qt::ISODate),
+            QLocale::ShortFormat);
     }
 };
 
@@ -363,6 +365,85 @@ TEST_F(DocEfactTest, each_editor_shows_its_own_column_under_its_caption)
     const QString path = QStringLiteral(TARVOKIN_TEST_OUTPUT_DIR "/doc_efact.png");
     ASSERT_TRUE(refs->grab().save(path));
     std::cout << "screenshot: " << path.toStdString() << "\n";
+}
+
+TEST_F(DocEfactTest, every_control_stands_where_the_form_puts_it)
+{
+    searchAll();
+    openReferences();
+    QApplication::processEvents();
+    EXPECT_EQ(refs->windowTitle(), "fDocEfact");
+    EXPECT_EQ(refs->size(), QSize(925, 564));
+    const struct {
+        QWidget *widget;
+        QRect rect;
+    } cases[] = {
+        {refs->LabelFacturi, {8, 1, 400, 22}},
+        {refs->LabelPartDoc, {8, 28, 909, 17}},
+        {refs->cxDBNavigator1, {8, 60, 245, 25}},
+        {refs->Label15, {8, 91, 200, 15}},
+        {refs->Label16, {8, 447, 200, 15}},
+        {refs->Label1, {8, 111, 450, 15}},
+        {refs->cxDBMemoRefCumparatorBt10, {8, 128, 450, 25}},
+        {refs->Label2, {8, 160, 450, 15}},
+        {refs->cxDBMemoRefProiectBt11, {8, 177, 450, 25}},
+        {refs->Label3, {8, 208, 450, 15}},
+        {refs->cxDBMemoRefContractBt12, {8, 225, 450, 25}},
+        {refs->Label14, {8, 256, 450, 15}},
+        {refs->cxDBMemoRefComandaBt13, {8, 273, 450, 25}},
+        {refs->Label5, {8, 303, 450, 15}},
+        {refs->cxDBMemoRefDispVanzBt14, {8, 320, 450, 25}},
+        {refs->Label4, {8, 351, 450, 15}},
+        {refs->cxDBMemoRefAvizReceptieBt15, {8, 368, 450, 25}},
+        {refs->Label6, {8, 399, 450, 15}},
+        {refs->cxDBMemoRefAvizExpedBt16, {8, 416, 450, 25}},
+        {refs->Label7, {467, 114, 450, 15}},
+        {refs->cxDBMemoRefCerereOfLotBt17, {467, 131, 450, 25}},
+        {refs->Label8, {467, 161, 450, 15}},
+        {refs->cxDBMemoRefIdObiectFacturatBt18, {467, 178, 450, 25}},
+        {refs->Label9, {467, 207, 450, 15}},
+        {refs->cxDBMemoRefContabilaCumparator_bt19, {467, 224, 450, 25}},
+        {refs->Label10, {467, 256, 450, 15}},
+        {refs->cxDBMemoTermeniDePlataBt20, {467, 273, 450, 73}},
+        {refs->Label17, {467, 351, 450, 15}},
+        {refs->cxDBMemoBt25, {467, 368, 450, 25}},
+        {refs->Label18, {467, 401, 450, 15}},
+        {refs->cxDBDateEditBt26, {467, 418, 450, 23}},
+        {refs->Label11, {8, 464, 450, 15}},
+        {refs->cxDBMemoCumpPunctContactBt56, {8, 481, 450, 25}},
+        {refs->Label12, {8, 509, 450, 15}},
+        {refs->cxDBMemoCumpTelContact_bt57, {8, 526, 450, 25}},
+        {refs->Label13, {467, 464, 450, 15}},
+        {refs->cxDBMemoCumpEmailContactBt58, {467, 481, 450, 25}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.widget->geometry(), c.rect) << c.widget->objectName().toStdString();
+
+    // The navigator shows these buttons alone, left to right.
+    std::vector<std::pair<int, Nav::Button>> shownButtons;
+    for (int b = 0; b < Nav::ButtonCount; ++b) {
+        QToolButton *button = refs->cxDBNavigator1->button(static_cast<Nav::Button>(b));
+        if (button->isVisibleTo(refs->cxDBNavigator1))
+            shownButtons.emplace_back(button->x(), static_cast<Nav::Button>(b));
+    }
+    std::sort(shownButtons.begin(), shownButtons.end());
+    std::vector<Nav::Button> order;
+    for (const auto &[x, button] : shownButtons)
+        order.push_back(button);
+    EXPECT_EQ(order, (std::vector<Nav::Button>{Nav::Insert, Nav::Delete, Nav::Post, Nav::Cancel, Nav::Refresh}));
+
+    // The red heading and the two bold, underlined section headings.
+    EXPECT_EQ(refs->LabelFacturi->text(), "Alte informatii eFactura");
+    EXPECT_EQ(refs->LabelFacturi->palette().color(refs->LabelFacturi->foregroundRole()), QColor(Qt::red));
+    EXPECT_TRUE(refs->LabelFacturi->font().bold());
+    EXPECT_EQ(refs->LabelFacturi->font().pixelSize(), 16);
+    EXPECT_TRUE(refs->LabelPartDoc->font().bold());
+    for (const auto &[label, text] : {std::pair{refs->Label15, "Referinte"}, std::pair{refs->Label16,
+                                                                                       "Contactul cumparatorului"}}) {
+        EXPECT_EQ(label->text(), text);
+        EXPECT_TRUE(label->font().bold()) << text;
+        EXPECT_TRUE(label->font().underline()) << text;
+    }
 }
 
 } // namespace

@@ -107,8 +107,9 @@ TEST_F(StatePolling, follows_the_filter_and_the_sorting_and_a_filter_hiding_ever
     EXPECT_EQ(logLines(), (QStringList{"Incepe verificare stare", separator, "Sfarsit verificare stare"}));
     EXPECT_TRUE(box->script().requests().empty());
 
-    // "DA" documents only, sorted by number descending.
-    docs()->setFilterText(form->cxGrid1DBTableView1nr_doc, "DA");
+    // The "DA0..." documents only (whose upload indexes sort as their numbers), sorted by number
+    // descending.
+    docs()->setFilterText(form->cxGrid1DBTableView1nr_doc, "DA0");
     docs()->sortBy(form->cxGrid1DBTableView1nr_doc, Qt::DescendingOrder);
     std::vector<std::string> expected;
     for (const std::string &n : shownNumbers())

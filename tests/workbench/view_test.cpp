@@ -290,31 +290,47 @@ TEST_F(ViewFixture, the_document_buttons_refuse_an_empty_list)
     EXPECT_TRUE(box->script().requests().empty());
 }
 
-TEST_F(ViewFixture, names_from_data_that_could_leave_their_folder_are_refused_and_nothing_is_written)
+TEST_F(ViewFixture, a_number_with_a_slash_is_viewed_as_xml_and_as_pdf_under_a_safe_name)
 {
-    renumber("DA/12");
+    renumber("AF/12");
+    const std::string xml = generated("AF/12"); // the generator gets the number as it is
+    ASSERT_FALSE(xml.empty());
     form->ButtonGenXml->click();
+    EXPECT_EQ(proposed, std::vector<QString>{QStringLiteral("Morlidex_2026.04.01_AF_12.xml")});
+    EXPECT_EQ(fileBytes(base / "chosen.xml"), xml);
+
     form->ButtonVeziPdf->click();
+    const auto pdf = common / "AF_12.pdf";
+    EXPECT_EQ(fileBytes(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(opened, (std::vector<QString>{*chosen, QString::fromStdString(pdf.string())}));
+    EXPECT_FALSE(std::filesystem::exists(common / "AF"));
+    EXPECT_TRUE(errors.empty()) << toText(errors.front());
+}
+
+TEST_F(ViewFixture, message_indexes_that_could_leave_their_folder_name_safe_files_inside_it)
+{
     fileMessage("30001", "../5001", "FACTURA TRIMISA", "<x/>");
     fileMessage("30002", "", "FACTURA PRIMITA", "<x/>");
-    fileMessage("30003", "a\\b", "FACTURA PRIMITA", "<x/>");
-    search(QDate(2026, 3, 31), QDate::currentDate());
+    fileMessage("30003", "a\\b", "FACTURA PRIMITA", generated("AF001004"));
+    fileMessage("30004", "A..1", "FACTURA TRIMISA", "<x/>");
+    searchAll();
     focus("AF001001");
     pressMessage("30001", 0);
     pressMessage("30002", 0);
     pressMessage("30003", 1);
+    pressMessage("30004", 0);
 
-    const char *names[] = {"DA/12", "DA/12", "../5001", "", "a\\b"};
-    ASSERT_EQ(errors.size(), std::size(names));
-    for (std::size_t i = 0; i < errors.size(); ++i)
-        EXPECT_TRUE(errors[i].startsWith(QStringLiteral("Numele de fisier \"%1\" nu se poate folosi").arg(names[i])))
-            << toText(errors[i]);
-    EXPECT_TRUE(proposed.empty());
-    EXPECT_TRUE(transformPaths().empty());
-    EXPECT_TRUE(opened.empty());
-    EXPECT_FALSE(std::filesystem::exists(roaming));
-    EXPECT_FALSE(std::filesystem::exists(common));
+    const std::filesystem::path files[] = {roaming / ".._5001.xml", roaming / ".xml", common / "a_b.pdf",
+                                           roaming / "A..1.xml"};
+    std::vector<QString> expected;
+    for (const auto &file : files) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        expected.push_back(QString::fromStdString(file.string()));
+    }
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(fileBytes(roaming / ".._5001.xml"), "\xEF\xBB\xBF<x/>\r\n");
     EXPECT_FALSE(std::filesystem::exists(base / "5001.xml"));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ViewFixture, a_file_no_program_opens_is_named_and_kept)
