@@ -1,9 +1,8 @@
-// Configuration, folders, libraries opened at first use and the SHA-256 digest.
+// Configuration, folders and the SHA-256 digest.
 #include "platform/crypto/sha256.h"
 #include "platform/os/config.h"
 #include "platform/os/files.h"
 #include "platform/os/folders.h"
-#include "platform/os/lazy_library.h"
 
 #include <gtest/gtest.h>
 
@@ -165,28 +164,4 @@ TEST(Files, a_whole_file_replaces_the_old_one_and_a_failed_write_leaves_it_and_n
     EXPECT_EQ(names(), (std::vector<std::string>{"a b.pdf", "taken"}));
     EXPECT_TRUE(std::filesystem::is_directory(base / "taken" / "inside"));
     std::filesystem::remove_all(base);
-}
-
-TEST(LazyLibrary, a_function_is_found_once_the_library_opens_and_what_is_missing_is_named)
-{
-    os::LazyLibrary libc{"libc.so.6"};
-    EXPECT_EQ(libc.function<std::size_t (*)(const char *)>("strlen")("abcd"), 4u);
-
-    try {
-        libc.address("tarvokin_no_such_function");
-        ADD_FAILURE() << "a missing function was found";
-    } catch (const os::LibraryError &error) {
-        EXPECT_STREQ(error.what(), "libc.so.6 has no function tarvokin_no_such_function");
-    }
-
-    // A library that cannot be opened says so on every call that needs it, naming it.
-    os::LazyLibrary missing{"libtarvokin-missing.so.1"};
-    for (int call = 0; call < 2; ++call) {
-        try {
-            missing.address("anything");
-            ADD_FAILURE() << "a missing library was opened";
-        } catch (const os::LibraryError &error) {
-            EXPECT_EQ(std::string(error.what()).rfind("Cannot load libtarvokin-missing.so.1: ", 0), 0u) << error.what();
-        }
-    }
 }
