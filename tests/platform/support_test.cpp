@@ -3,6 +3,7 @@
 #include "platform/os/config.h"
 #include "platform/os/files.h"
 #include "platform/os/folders.h"
+#include "tests/support/throws.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace tarvokin;
+using namespace tarvokin::testsupport;
 
 namespace {
 
@@ -65,18 +67,10 @@ TEST(Config, bad_files_and_values_are_named_in_the_error)
 {
     EXPECT_THROW(os::Config::parse("[a]\nno equals sign here\n"), os::ConfigError);
     EXPECT_THROW(os::Config::parse("[a]\nport = 12ab\n").intValue("a", "port", 0), os::ConfigError);
-    try {
-        os::Config::load("/nonexistent/tarvokin.ini");
-        FAIL() << "a missing file must be refused";
-    } catch (const os::ConfigError &e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/tarvokin.ini"), std::string::npos);
-    }
-    try {
-        os::Config::parse("[a]\nk =\n").required("a", "k");
-        FAIL() << "an empty required value must be refused";
-    } catch (const os::ConfigError &e) {
-        EXPECT_NE(std::string(e.what()).find("[a] k"), std::string::npos);
-    }
+    EXPECT_THAT([] { os::Config::load("/nonexistent/tarvokin.ini"); },
+                ThrowsMessage<os::ConfigError>(HasSubstr("/nonexistent/tarvokin.ini")));
+    EXPECT_THAT([] { os::Config::parse("[a]\nk =\n").required("a", "k"); },
+                ThrowsMessage<os::ConfigError>(HasSubstr("[a] k")));
 }
 
 TEST(Config, default_path_follows_the_environment)
@@ -115,12 +109,8 @@ TEST(Folders, folders_are_created_when_missing_and_a_file_in_the_way_is_named)
     std::ofstream(base / "file") << "x";
     for (const auto &blocked : {base / "file", base / "file" / "below"}) {
         SCOPED_TRACE(blocked.string());
-        try {
-            os::ensureFolder(blocked);
-            ADD_FAILURE() << "no error";
-        } catch (const os::FolderError &e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot create folder " + blocked.string() + ": ", 0), 0u) << e.what();
-        }
+        EXPECT_THAT([&] { os::ensureFolder(blocked); },
+                    ThrowsMessage<os::FolderError>(StartsWith("Cannot create folder " + blocked.string() + ": ")));
     }
     std::filesystem::remove_all(base);
 }
@@ -154,12 +144,8 @@ TEST(Files, a_whole_file_replaces_the_old_one_and_a_failed_write_leaves_it_and_n
     // A folder in the way, a missing folder: the error names the file; nothing else changes.
     for (const auto &blocked : {base / "taken", base / "missing" / "x.pdf"}) {
         SCOPED_TRACE(blocked.string());
-        try {
-            os::writeWholeFile(blocked, "second");
-            ADD_FAILURE() << "no error";
-        } catch (const os::FileError &e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot write file " + blocked.string() + ": ", 0), 0u) << e.what();
-        }
+        EXPECT_THAT([&] { os::writeWholeFile(blocked, "second"); },
+                    ThrowsMessage<os::FileError>(StartsWith("Cannot write file " + blocked.string() + ": ")));
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"a b.pdf", "taken"}));
     EXPECT_TRUE(std::filesystem::is_directory(base / "taken" / "inside"));
