@@ -10,6 +10,5 @@ struct OAuth2Authenticator {
     std::string authorizationEndpoint;
     std::string clientId;     // 48 lower-case hexadecimal characters
     std::string clientSecret; // 64 lower-case hexadecimal characters
-    std::string redirectionEndpoint;
     std::string responseType;
 };

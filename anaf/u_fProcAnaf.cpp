@@ -71,7 +71,6 @@ TfProcAnaf::TfProcAnaf(TdmCon &dmCon, AnafSettings settings)
     OAuth2AuthenticatorAnaf.authorizationEndpoint = oauth + "/anaf-oauth2/v1/authorize";
     OAuth2AuthenticatorAnaf.clientId = "4f1c2a9e7b3d5068c1e2f3a4b5c6d7e8f90a1b2c3d4e5f60";
     OAuth2AuthenticatorAnaf.clientSecret = "9a8b7c6d5e4f30211203f4e5d6c7b8a99a8b7c6d5e4f30211203f4e5d6c7b8a9";
-    OAuth2AuthenticatorAnaf.redirectionEndpoint = "https://localhost:50000/AnafApi/v1/CallBack";
     OAuth2AuthenticatorAnaf.responseType = "token";
 }
 

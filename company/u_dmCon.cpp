@@ -30,10 +30,10 @@ db::Query declared(db::Connection &connection, const char *name, const char *sql
     return db::Query(connection, name, sql, db::parseFieldList(fields));
 }
 
-ui::GridStyleSheet devExpressStyleSheet()
+style::GridStyleSheet devExpressStyleSheet()
 {
     const QColor black(Qt::black), white(Qt::white), navy(0x00, 0x00, 0x80);
-    ui::GridStyleSheet s;
+    style::GridStyleSheet s;
     s.caption = "DevExpress";
     // MS Sans Serif at 11 pixels; Liberation Sans stands in for it here.
     s.fontFamily = "Liberation Sans";

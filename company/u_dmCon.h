@@ -9,7 +9,7 @@
 #include "platform/db/sql_statement.h"
 #include "platform/db/stored_proc.h"
 #include "platform/os/config.h"
-#include "platform/ui/grid_style_sheet.h"
+#include "platform/style/grid_style_sheet.h"
 
 #include <string>
 
@@ -26,7 +26,7 @@ public:
     tarvokin::db::Query dsEmitent;
     tarvokin::db::Query dsAplicatieMob;
     tarvokin::db::Query dsEu;
-    tarvokin::ui::GridStyleSheet GridTableViewStyleSheetDevExpress;
+    tarvokin::style::GridStyleSheet GridTableViewStyleSheetDevExpress;
     tarvokin::db::Query dsAplicatieMobEmitent;
     tarvokin::db::SqlStatement PgSQLInsertDocEmail;
     // Output `pxmlef`: its output() after execute().

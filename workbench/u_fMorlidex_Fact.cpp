@@ -69,9 +69,6 @@ Date toDate(const QDate &date)
                 std::chrono::day(static_cast<unsigned>(date.day()))};
 }
 
-// The document kind literal that selects the self-billed invoice XML.
-const char *const kSelfBilled = "Quenlibar";
-
 QString text(const std::string &utf8)
 {
     return QString::fromStdString(utf8);

@@ -213,6 +213,9 @@ public:
     std::string environmentSegment() const;
 
 private:
+    // The document kind literal that selects the self-billed invoice XML.
+    static constexpr const char *kSelfBilled = "Quenlibar";
+
     // The key of the document a handler was started on, as it stood in dsDoc.
     struct PressedDocument {
         tarvokin::db::Value dataDoc, tipDoc, nrDoc;

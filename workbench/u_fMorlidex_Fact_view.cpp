@@ -17,9 +17,6 @@ using namespace tarvokin;
 
 namespace {
 
-// The generator of the self-billed invoice XML.
-const char *const kSelfBilled = "Quenlibar";
-
 // What the ANAF conversion is told about the XML it renders: always an invoice (FACT1).
 const char *const kInvoiceType = "Invoice";
 

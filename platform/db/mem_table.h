@@ -25,7 +25,6 @@ public:
     void setString(std::string_view field, std::string text);
     void post();
     void cancel() { pending_.reset(); }
-    bool isAppending() const { return pending_.has_value(); }
 
     bool hasField(std::string_view field) const;
 

@@ -187,6 +187,8 @@ private:
     };
     using Observers = std::vector<std::shared_ptr<Observer>>;
 
+    // A field's name as the errors write it: "name".
+    static std::string quoted(std::string_view name);
     [[noreturn]] void fail(const std::string& message) const;
     void requireOpen() const;
     int requireField(std::string_view name) const;

@@ -1,27 +1,16 @@
 #pragma once
 
-#include "platform/db/connection.h"
-#include "platform/db/named_sql.h"
-#include "platform/db/parameter_list.h"
-
-#include <string>
-#include <string_view>
+#include "platform/db/named_statement.h"
 
 namespace tarvokin::db {
 
 // A statement run for its effect (INSERT, UPDATE, DELETE, DDL...) with `:name` parameters.
-class SqlStatement {
+class SqlStatement : public NamedStatement {
 public:
-    SqlStatement(Connection& connection, std::string name, std::string_view sql = {});
-
-    const std::string& name() const { return name_; }
-    const std::string& sql() const { return sql_.original(); }
-    // Parameters whose name stays keep their value.
-    void setSql(std::string_view sql);
-
-    ParameterList& params() { return params_; }
-    // Throws when the text has no such parameter.
-    Parameter& param(std::string_view name);
+    SqlStatement(Connection& connection, std::string name, std::string_view sql = {})
+        : NamedStatement(connection, std::move(name), sql)
+    {
+    }
 
     // Runs once; throws DatabaseError with the server's message and SQLSTATE.
     void execute();
@@ -29,10 +18,6 @@ public:
     int rowsAffected() const { return rowsAffected_; }
 
 private:
-    Connection* connection_;
-    std::string name_;
-    NamedSql sql_;
-    ParameterList params_;
     int rowsAffected_ = 0;
 };
 

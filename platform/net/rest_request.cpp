@@ -1,6 +1,6 @@
 #include "platform/net/rest_request.h"
 
-#include "platform/net/http_exchange.h"
+#include "platform/net/client_exchange.h"
 #include "platform/net/http_status_error.h"
 #include "platform/net/rest_client.h"
 #include "platform/net/rest_response.h"
@@ -67,9 +67,8 @@ std::string RestRequest::requestUrl() const
 
 void RestRequest::execute()
 {
-    HttpExchange exchange;
-    exchange.method = methodName(method_);
-    exchange.address = requestUrl();
+    HttpExchange exchange = clientExchange(*client_, *this, methodName(method_), requestUrl());
+    exchange.followRedirects = client_->followRedirects();
     if (!accept_.empty())
         exchange.headers.emplace_back("Accept", accept_);
     if (!acceptCharset_.empty())
@@ -87,19 +86,6 @@ void RestRequest::execute()
     } else if (sendsParametersAsForm()) {
         exchange.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
         exchange.body = encodedParameters();
-    }
-    exchange.connectTimeoutMs = client_->connectTimeout();
-    exchange.readTimeoutMs = client_->readTimeout();
-    exchange.deadlineMs = client_->exchangeDeadline();
-    exchange.maxBodyBytes = client_->maxBodyBytes();
-    exchange.followRedirects = client_->followRedirects();
-    exchange.tls = client_->tls();
-    if (client_->onNeedClientCertificate()) {
-        exchange.chooseCertificate = [this](const CertificateList &certificates) {
-            int index = -1;
-            client_->onNeedClientCertificate()(*client_, *this, certificates, index);
-            return index;
-        };
     }
 
     HttpAnswer answer;

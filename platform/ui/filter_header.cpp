@@ -57,7 +57,7 @@ void FilterHeader::rebuildEditors()
     for (QLineEdit *editor : editors_)
         delete editor;
     editors_.clear();
-    const GridStyleSheet &sheet = grid_->gridStyleSheet();
+    const style::GridStyleSheet &sheet = grid_->gridStyleSheet();
     for (GridColumn *column : grid_->columns()) {
         QLineEdit *editor = nullptr;
         if (column->isFilterable()) {
@@ -97,7 +97,7 @@ void FilterHeader::placeEditors()
 void FilterHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    const GridStyleSheet &sheet = grid_->gridStyleSheet();
+    const style::GridStyleSheet &sheet = grid_->gridStyleSheet();
     const int top = captionHeight();
     painter.fillRect(QRect(0, 0, viewport()->width(), top), sheet.header.background);
     if (filterRowShown_)
@@ -117,7 +117,7 @@ void FilterHeader::paintEvent(QPaintEvent *)
 
 void FilterHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    const GridStyleSheet &sheet = grid_->gridStyleSheet();
+    const style::GridStyleSheet &sheet = grid_->gridStyleSheet();
     const QRect caption(rect.left(), rect.top(), rect.width(), captionHeight());
     painter->fillRect(caption, sheet.header.background);
     // A raised edge: light on the left, dark on the right and below.

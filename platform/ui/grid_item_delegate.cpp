@@ -11,22 +11,22 @@ namespace tarvokin::ui {
 
 GridItemDelegate::GridItemDelegate(GridTableView *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-const GridStyle &GridItemDelegate::cellStyle(const QStyleOptionViewItem &option, const QModelIndex &index) const
+const style::GridStyle &GridItemDelegate::cellStyle(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const GridStyleSheet &sheet = grid_->gridStyleSheet();
+    const style::GridStyleSheet &sheet = grid_->gridStyleSheet();
     if (index.data(GroupRowRole).toBool())
         return sheet.groupRows;
     if (option.state & QStyle::State_Selected)
         return grid_->hasGridFocus() ? sheet.selection : sheet.inactiveSelection;
-    const GridStyle &parity = index.row() % 2 == 0 ? sheet.evenRows : sheet.oddRows;
+    const style::GridStyle &parity = index.row() % 2 == 0 ? sheet.evenRows : sheet.oddRows;
     return parity.background.isValid() ? parity : sheet.content;
 }
 
 QStyleOptionViewItem GridItemDelegate::paintBackground(QPainter *painter, const QStyleOptionViewItem &option,
                                                        const QModelIndex &index) const
 {
-    const GridStyleSheet &sheet = grid_->gridStyleSheet();
-    const GridStyle &style = cellStyle(option, index);
+    const style::GridStyleSheet &sheet = grid_->gridStyleSheet();
+    const style::GridStyle &style = cellStyle(option, index);
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const QColor background = style.background.isValid() ? style.background : sheet.content.background;

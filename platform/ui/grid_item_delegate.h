@@ -4,10 +4,13 @@
 
 #include <QStyledItemDelegate>
 
+namespace tarvokin::style {
+struct GridStyle;
+}
+
 namespace tarvokin::ui {
 
 class GridTableView;
-struct GridStyle;
 
 class GridItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -20,7 +23,7 @@ public:
 protected:
     GridTableView *grid() const { return grid_; }
     // The style of the cell as it stands now (row parity, selection, focus, group row).
-    const GridStyle &cellStyle(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    const style::GridStyle &cellStyle(const QStyleOptionViewItem &option, const QModelIndex &index) const;
     // Fills the cell with its background and returns the option to draw its content with.
     QStyleOptionViewItem paintBackground(QPainter *painter, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const;

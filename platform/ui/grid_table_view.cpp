@@ -24,9 +24,9 @@ namespace tarvokin::ui {
 namespace {
 
 // Plain colours for a grid that is given no style sheet.
-GridStyleSheet plainStyleSheet()
+style::GridStyleSheet plainStyleSheet()
 {
-    GridStyleSheet s;
+    style::GridStyleSheet s;
     s.fontFamily = "Liberation Sans";
     s.fontPixelHeight = 11;
     s.background = {QColor(Qt::white), {}, false};
@@ -252,7 +252,7 @@ QFont GridTableView::gridFont(bool bold) const
     return font;
 }
 
-void GridTableView::setGridStyleSheet(const GridStyleSheet &sheet)
+void GridTableView::setGridStyleSheet(const style::GridStyleSheet &sheet)
 {
     sheet_ = sheet;
     const QFont font = gridFont(false);

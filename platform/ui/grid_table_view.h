@@ -11,7 +11,7 @@
 // grid focuses no row.
 
 #include "platform/db/query.h"
-#include "platform/ui/grid_style_sheet.h"
+#include "platform/style/grid_style_sheet.h"
 
 #include <QFont>
 #include <QWidget>
@@ -63,8 +63,8 @@ public:
     void setGoToNextCellOnEnter(bool on) { nextCellOnEnter_ = on; }
     bool goesToNextCellOnEnter() const { return nextCellOnEnter_; }
 
-    void setGridStyleSheet(const GridStyleSheet &sheet);
-    const GridStyleSheet &gridStyleSheet() const { return sheet_; }
+    void setGridStyleSheet(const style::GridStyleSheet &sheet);
+    const style::GridStyleSheet &gridStyleSheet() const { return sheet_; }
     // The style sheet's font, at its pixel height.
     QFont gridFont(bool bold) const;
     // Whether the table has the keyboard focus (selection colours differ without it).
@@ -146,7 +146,7 @@ private:
     void updateSpans();
     void updateModelColumns();
 
-    GridStyleSheet sheet_;
+    style::GridStyleSheet sheet_;
     std::vector<GridColumn *> columns_;
     QueryTableModel *queryModel_;
     GridFilterModel *filterModel_;

@@ -45,7 +45,7 @@ QRect GroupByBox::groupedButtonRect() const
 void GroupByBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const GridStyleSheet &sheet = grid_->gridStyleSheet();
+    const style::GridStyleSheet &sheet = grid_->gridStyleSheet();
     painter.fillRect(rect(), sheet.groupByBox.background.isValid() ? sheet.groupByBox.background : palette().window().color());
     painter.setPen(sheet.groupByBox.background.darker(130));
     painter.drawLine(rect().bottomLeft(), rect().bottomRight());

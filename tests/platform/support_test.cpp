@@ -1,9 +1,9 @@
-// Configuration, folders, libraries opened at first use and the SHA-256 digest.
+// Configuration, folders and the SHA-256 digest.
 #include "platform/crypto/sha256.h"
 #include "platform/os/config.h"
 #include "platform/os/files.h"
 #include "platform/os/folders.h"
-#include "platform/os/lazy_library.h"
+#include "tests/support/throws.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace tarvokin;
+using namespace tarvokin::testsupport;
 
 namespace {
 
@@ -66,18 +67,10 @@ TEST(Config, bad_files_and_values_are_named_in_the_error)
 {
     EXPECT_THROW(os::Config::parse("[a]\nno equals sign here\n"), os::ConfigError);
     EXPECT_THROW(os::Config::parse("[a]\nport = 12ab\n").intValue("a", "port", 0), os::ConfigError);
-    try {
-        os::Config::load("/nonexistent/tarvokin.ini");
-        FAIL() << "a missing file must be refused";
-    } catch (const os::ConfigError &e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/tarvokin.ini"), std::string::npos);
-    }
-    try {
-        os::Config::parse("[a]\nk =\n").required("a", "k");
-        FAIL() << "an empty required value must be refused";
-    } catch (const os::ConfigError &e) {
-        EXPECT_NE(std::string(e.what()).find("[a] k"), std::string::npos);
-    }
+    EXPECT_THAT([] { os::Config::load("/nonexistent/tarvokin.ini"); },
+                ThrowsMessage<os::ConfigError>(HasSubstr("/nonexistent/tarvokin.ini")));
+    EXPECT_THAT([] { os::Config::parse("[a]\nk =\n").required("a", "k"); },
+                ThrowsMessage<os::ConfigError>(HasSubstr("[a] k")));
 }
 
 TEST(Config, default_path_follows_the_environment)
@@ -116,12 +109,8 @@ TEST(Folders, folders_are_created_when_missing_and_a_file_in_the_way_is_named)
     std::ofstream(base / "file") << "x";
     for (const auto &blocked : {base / "file", base / "file" / "below"}) {
         SCOPED_TRACE(blocked.string());
-        try {
-            os::ensureFolder(blocked);
-            ADD_FAILURE() << "no error";
-        } catch (const os::FolderError &e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot create folder " + blocked.string() + ": ", 0), 0u) << e.what();
-        }
+        EXPECT_THAT([&] { os::ensureFolder(blocked); },
+                    ThrowsMessage<os::FolderError>(StartsWith("Cannot create folder " + blocked.string() + ": ")));
     }
     std::filesystem::remove_all(base);
 }
@@ -155,12 +144,8 @@ TEST(Files, a_whole_file_replaces_the_old_one_and_a_failed_write_leaves_it_and_n
     // A folder in the way, a missing folder: the error names the file; nothing else changes.
     for (const auto &blocked : {base / "taken", base / "missing" / "x.pdf"}) {
         SCOPED_TRACE(blocked.string());
-        try {
-            os::writeWholeFile(blocked, "second");
-            ADD_FAILURE() << "no error";
-        } catch (const os::FileError &e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot write file " + blocked.string() + ": ", 0), 0u) << e.what();
-        }
+        EXPECT_THAT([&] { os::writeWholeFile(blocked, "second"); },
+                    ThrowsMessage<os::FileError>(StartsWith("Cannot write file " + blocked.string() + ": ")));
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"a b.pdf", "taken"}));
     EXPECT_TRUE(std::filesystem::is_directory(base / "taken" / "inside"));
@@ -186,28 +171,4 @@ TEST(Files, a_name_from_data_is_made_to_stay_in_its_folder_and_keeps_every_other
     };
     for (const Case &c : cases)
         EXPECT_EQ(os::safeFileName(c.name), c.safe) << c.name;
-}
-
-TEST(LazyLibrary, a_function_is_found_once_the_library_opens_and_what_is_missing_is_named)
-{
-    os::LazyLibrary libc{"libc.so.6"};
-    EXPECT_EQ(libc.function<std::size_t (*)(const char *)>("strlen")("abcd"), 4u);
-
-    try {
-        libc.address("tarvokin_no_such_function");
-        ADD_FAILURE() << "a missing function was found";
-    } catch (const os::LibraryError &error) {
-        EXPECT_STREQ(error.what(), "libc.so.6 has no function tarvokin_no_such_function");
-    }
-
-    // A library that cannot be opened says so on every call that needs it, naming it.
-    os::LazyLibrary missing{"libtarvokin-missing.so.1"};
-    for (int call = 0; call < 2; ++call) {
-        try {
-            missing.address("anything");
-            ADD_FAILURE() << "a missing library was opened";
-        } catch (const os::LibraryError &error) {
-            EXPECT_EQ(std::string(error.what()).rfind("Cannot load libtarvokin-missing.so.1: ", 0), 0u) << error.what();
-        }
-    }
 }

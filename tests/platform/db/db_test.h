@@ -2,7 +2,9 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/connection_settings.h"
+#include "platform/db/database_error.h"
 #include "platform/db/session.h"
+#include "tests/support/throws.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,16 @@
 #include <string>
 
 namespace tarvokin::db::test {
+
+using namespace tarvokin::testsupport;
+
+// A DatabaseError with the server's SQLSTATE `sqlstate` and a message that `message` matches.
+inline auto throwsSqlstate(const std::string& sqlstate, ::testing::Matcher<std::string> message = ::testing::_)
+{
+    return Throws<DatabaseError>(::testing::AllOf(
+        ::testing::ResultOf([](const DatabaseError& e) { return e.sqlstate(); }, sqlstate),
+        ::testing::ResultOf([](const DatabaseError& e) { return std::string(e.what()); }, message)));
+}
 
 // A test against the local server's scratch database, in a schema of this process's own
 // (t_<pid>, created empty before the test and dropped after it). Fails when the environment of

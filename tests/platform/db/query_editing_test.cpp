@@ -9,7 +9,7 @@
 using namespace tarvokin;
 using namespace tarvokin::db;
 using namespace std::chrono;
-using tarvokin::db::test::DbTest;
+using namespace tarvokin::db::test;
 
 // The upload record: a document key, texts the system writes, and columns with defaults and a
 // check the database enforces.
@@ -113,13 +113,7 @@ TEST_F(QueryEditing, a_refused_post_leaves_the_row_pending_with_its_values_and_w
     q.setString("tip_doc", "FactFI");
     q.setString("nr_doc", "DA1");
     q.setString("stare", "typed");
-    try {
-        q.post();
-        ADD_FAILURE() << "posted a duplicate key";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.sqlstate(), "23505");
-        EXPECT_NE(std::string(e.what()).find("duplicate key value violates unique constraint"), std::string::npos);
-    }
+    EXPECT_THAT([&] { q.post(); }, throwsSqlstate("23505", HasSubstr("duplicate key value violates unique constraint")));
     EXPECT_EQ(q.state(), Query::State::Insert);
     EXPECT_EQ(q.asString("stare"), "typed");
     q.setString("nr_doc", "DA3");
@@ -131,12 +125,7 @@ TEST_F(QueryEditing, a_refused_post_leaves_the_row_pending_with_its_values_and_w
     q.edit();
     q.setString("index_incarcare", "999");
     q.setString("stare", "bad");
-    try {
-        q.post();
-        ADD_FAILURE() << "posted a value the check refuses";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.sqlstate(), "23514");
-    }
+    EXPECT_THAT([&] { q.post(); }, throwsSqlstate("23514"));
     EXPECT_EQ(q.state(), Query::State::Edit);
     EXPECT_EQ(q.asString("index_incarcare"), "999");
     EXPECT_EQ(row("DA1"), "2024-03-01|FactFI|DA1|100|nok|2000-01-01 10:00:00");
@@ -150,13 +139,7 @@ TEST_F(QueryEditing, a_required_field_left_null_fails_before_anything_is_sent)
     q.append();
     q.setString("tip_doc", "FactFI");
     q.setString("nr_doc", "DA7");
-    try {
-        q.post();
-        ADD_FAILURE() << "posted without data_doc";
-    } catch (const DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "dsAnaf_eFact: field \"data_doc\" must have a value");
-        EXPECT_EQ(e.sqlstate(), "");
-    }
+    EXPECT_THAT([&] { q.post(); }, throwsSqlstate("", "dsAnaf_eFact: field \"data_doc\" must have a value"));
     EXPECT_EQ(q.state(), Query::State::Insert);
     EXPECT_EQ(scalar("SELECT count(*) FROM anaf_e_fact"), "2");
 }
@@ -174,12 +157,7 @@ TEST_F(QueryEditing, assignments_are_refused_outside_editing_and_to_read_only_fi
          "dsAnaf_eFact: field \"data_doc\": cannot read text \"maine\" as date"},
     };
     for (const Case& c : cases) {
-        try {
-            c.act();
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const DatabaseError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        EXPECT_THAT(c.act, throwsMessage<DatabaseError>(c.message));
         q.cancel();
     }
 }
@@ -209,12 +187,8 @@ TEST_F(QueryEditing, writing_a_row_that_is_gone_or_not_unique_by_its_key_changes
     exec("DELETE FROM anaf_e_fact WHERE nr_doc = 'DA1'");
     q.edit();
     q.setString("stare", "ok");
-    try {
-        q.post();
-        ADD_FAILURE() << "updated a deleted row";
-    } catch (const DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "dsAnaf_eFact: the row to update is no longer in anaf_e_fact");
-    }
+    EXPECT_THAT([&] { q.post(); },
+                throwsMessage<DatabaseError>("dsAnaf_eFact: the row to update is no longer in anaf_e_fact"));
     q.cancel();
 
     // A key that does not identify one row: the update would touch both, so it is rolled back.
@@ -225,21 +199,12 @@ TEST_F(QueryEditing, writing_a_row_that_is_gone_or_not_unique_by_its_key_changes
     q.first();
     q.edit();
     q.setString("stare", "ok");
-    try {
-        q.post();
-        ADD_FAILURE() << "updated two rows by one key";
-    } catch (const DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "dsAnaf_eFact: the key of anaf_e_fact matches 2 rows; nothing was written");
-    }
+    const std::string twoRows = "dsAnaf_eFact: the key of anaf_e_fact matches 2 rows; nothing was written";
+    EXPECT_THAT([&] { q.post(); }, throwsMessage<DatabaseError>(twoRows));
     EXPECT_EQ(scalar("SELECT count(*) FROM anaf_e_fact WHERE stare IS NOT NULL"), "0");
     q.cancel();
     q.last();
-    try {
-        q.remove();
-        ADD_FAILURE() << "deleted two rows by one key";
-    } catch (const DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "dsAnaf_eFact: the key of anaf_e_fact matches 2 rows; nothing was written");
-    }
+    EXPECT_THAT([&] { q.remove(); }, throwsMessage<DatabaseError>(twoRows));
     EXPECT_EQ(scalar("SELECT count(*) FROM anaf_e_fact"), "2");
 }
 

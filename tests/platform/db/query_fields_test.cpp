@@ -6,7 +6,7 @@
 
 using namespace tarvokin;
 using namespace tarvokin::db;
-using tarvokin::db::test::DbTest;
+using namespace tarvokin::db::test;
 
 namespace {
 
@@ -133,12 +133,7 @@ TEST_F(QueryFields, an_unknown_field_or_parameter_is_refused_by_name)
         },
         DatabaseError);
     q.open();
-    try {
-        q.asString("cod_cci");
-        ADD_FAILURE() << "read a field the query does not have";
-    } catch (const DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "dsEu: no field \"cod_cci\"");
-    }
+    EXPECT_THAT([&] { q.asString("cod_cci"); }, throwsMessage<DatabaseError>("dsEu: no field \"cod_cci\""));
 }
 
 TEST_F(QueryFields, parameter_values_reach_the_server_as_values_never_as_sql)

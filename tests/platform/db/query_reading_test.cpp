@@ -11,7 +11,7 @@
 using namespace tarvokin;
 using namespace tarvokin::db;
 using namespace std::chrono;
-using tarvokin::db::test::DbTest;
+using namespace tarvokin::db::test;
 
 namespace {
 
@@ -252,13 +252,7 @@ TEST_F(QueryReading, a_failed_refresh_keeps_the_rows_it_had)
     q.open();
     q.next();
     exec("DROP TABLE doc");
-    try {
-        q.refresh();
-        ADD_FAILURE() << "refreshed a query on a dropped table";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.sqlstate(), "42P01");
-        EXPECT_EQ(std::string(e.what()), "relation \"doc\" does not exist");
-    }
+    EXPECT_THAT([&] { q.refresh(); }, throwsSqlstate("42P01", "relation \"doc\" does not exist"));
     EXPECT_TRUE(q.isOpen());
     EXPECT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.asString("nr"), "D");
@@ -348,12 +342,7 @@ TEST_F(QueryReading, a_list_that_fails_part_way_keeps_nothing_and_the_session_go
     q.open();
     ASSERT_EQ(q.recordCount(), 10);
     q.param("n").setInt(3000);
-    try {
-        q.refresh();
-        ADD_FAILURE() << "a division by zero was read";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.sqlstate(), "22012");
-    }
+    EXPECT_THAT([&] { q.refresh(); }, throwsSqlstate("22012"));
     EXPECT_EQ(q.recordCount(), 10);
     EXPECT_EQ(q.valueAt(9, 0).toInt(), 10);
 

@@ -9,7 +9,7 @@
 using namespace tarvokin;
 using namespace tarvokin::db;
 using namespace std::chrono;
-using tarvokin::db::test::DbTest;
+using namespace tarvokin::db::test;
 
 class Statements : public DbTest {};
 
@@ -78,20 +78,11 @@ TEST_F(Statements, server_errors_keep_the_servers_message_and_sqlstate)
     };
     for (const Case& c : cases) {
         StoredProc proc(con, "proc", c.sql);
-        try {
-            proc.execute();
-            ADD_FAILURE() << c.sql;
-        } catch (const DatabaseError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-            EXPECT_EQ(e.sqlstate(), c.sqlstate);
-        }
+        EXPECT_THAT([&] { proc.execute(); }, throwsSqlstate(c.sqlstate, c.message)) << c.sql;
     }
     StoredProc detailed(con, "proc", "SELECT fails('x')");
-    try {
-        detailed.execute();
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.detail(), "detaliu");
-    }
+    EXPECT_THAT([&] { detailed.execute(); },
+                Throws<DatabaseError>(::testing::ResultOf([](const DatabaseError& e) { return e.detail(); }, "detaliu")));
 }
 
 TEST_F(Statements, a_statement_that_fails_inside_a_kept_session_leaves_it_usable)

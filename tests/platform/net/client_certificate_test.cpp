@@ -8,6 +8,7 @@
 #include "platform/net/rest_request.h"
 #include "platform/net/rest_response.h"
 #include "tests/support/local_sandbox.h"
+#include "tests/support/throws.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 using namespace tarvokin;
 using namespace tarvokin::net;
+using namespace tarvokin::testsupport;
 using sandbox::Answer;
 using sandbox::Role;
 namespace fs = std::filesystem;
@@ -206,11 +208,7 @@ TEST_F(CertificateTest, a_handler_that_throws_stops_the_exchange_with_its_except
     http.setOnNeedClientCertificate(
         [](NetHttpClient &, NetHttpRequest &, const CertificateList &, int &) { throw Refused("Nu exista nici un certificat valid"); });
     NetHttpRequest post(http);
-    try {
-        post.post(box.baseUrl(Role::ApiCert) + "/p", std::string("x"));
-        FAIL() << "the exchange went on";
-    } catch (const Refused &e) {
-        EXPECT_STREQ(e.what(), "Nu exista nici un certificat valid");
-    }
+    EXPECT_THAT([&] { post.post(box.baseUrl(Role::ApiCert) + "/p", std::string("x")); },
+                throwsMessage<Refused>("Nu exista nici un certificat valid"));
     EXPECT_TRUE(box.script().requests().empty());
 }

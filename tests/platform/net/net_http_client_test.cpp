@@ -4,6 +4,7 @@
 #include "platform/net/net_http_client.h"
 #include "platform/net/net_http_request.h"
 #include "tests/support/local_sandbox.h"
+#include "tests/support/throws.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 using namespace tarvokin;
 using namespace tarvokin::net;
+using namespace tarvokin::testsupport;
+using ::testing::Not;
 using sandbox::Answer;
 using sandbox::Role;
 
@@ -65,11 +68,7 @@ TEST_F(NetHttpTest, every_status_comes_back_as_an_answer_and_only_a_failed_excha
         EXPECT_EQ(answer.contentAsString(), "raspuns " + std::to_string(status));
     }
     box.script().enqueue(Role::Public, "POST", "/p", Answer::dropped());
-    try {
-        request.post(url("/p"), std::string("x"));
-        FAIL() << "a dropped connection did not raise";
-    } catch (const NetError &e) {
-        EXPECT_FALSE(std::string(e.what()).starts_with("REST request failed")) << e.what();
-    }
+    EXPECT_THAT([&] { request.post(url("/p"), std::string("x")); },
+                ThrowsMessage<NetError>(Not(StartsWith("REST request failed"))));
     EXPECT_THROW(request.post("", std::string("x")), NetError);
 }

@@ -7,6 +7,7 @@
 #include "platform/net/rest_response.h"
 #include "tests/support/local_sandbox.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/throws.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 
 using namespace tarvokin;
 using namespace tarvokin::net;
+using namespace tarvokin::testsupport;
+using ::testing::AllOf;
+using ::testing::Property;
+using ::testing::ResultOf;
 using sandbox::Answer;
 using sandbox::RequestRecord;
 using sandbox::Role;
@@ -233,13 +238,10 @@ TEST_F(RestClientTest, statuses_below_500_are_returned_and_500_up_raise_the_stat
 
     Answer busy = Answer::text(503, "try later");
     answer("GET", "/p", busy);
-    try {
-        request.execute();
-        FAIL() << "no exception for 503";
-    } catch (const HttpStatusError &e) {
-        EXPECT_STREQ(e.what(), "HTTP/1.1 503 Service Unavailable");
-        EXPECT_EQ(e.statusCode(), 503);
-    }
+    EXPECT_THAT([&] { request.execute(); },
+                Throws<HttpStatusError>(AllOf(Property(&HttpStatusError::statusCode, 503),
+                                              ResultOf([](const HttpStatusError &e) { return std::string(e.what()); },
+                                                       "HTTP/1.1 503 Service Unavailable"))));
     busy.statusText = "Server Busy";
     answer("GET", "/p", busy);
     EXPECT_EQ(failure(), "HTTP/1.1 503 Server Busy");

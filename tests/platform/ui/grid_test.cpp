@@ -457,7 +457,7 @@ TEST_F(GridTest, enter_moves_to_the_next_cell_and_from_the_last_cell_to_the_next
 
 TEST_F(GridTest, the_style_sheet_colours_the_rows_the_selection_the_header_and_the_filter_row)
 {
-    ui::GridStyleSheet sheet;
+    style::GridStyleSheet sheet;
     sheet.fontFamily = "Liberation Sans";
     sheet.fontPixelHeight = 11;
     sheet.background = {QColor(0xFF, 0xFB, 0xF0), {}, false};

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QString>
 
-namespace tarvokin::ui {
+namespace tarvokin::style {
 
 struct GridStyle {
     QColor background;
@@ -21,4 +21,4 @@ struct GridStyleSheet {
         groupByBox, header, inactiveSelection, rowIndicator, preview, selection;
 };
 
-} // namespace tarvokin::ui
+} // namespace tarvokin::style

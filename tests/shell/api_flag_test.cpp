@@ -1,10 +1,8 @@
 // The API flag, set as the last step of a login through the program's own forms.
 #include "anaf/u_dmProcAnaf.h"
-#include "tests/shell/login_fixture.h"
+#include "login_fixture.h"
 
-#include <QApplication>
 #include <QLabel>
-#include "tests/support/offscreen_main.h"
 
 using login_test::LoginFixture;
 
@@ -54,9 +52,4 @@ TEST_F(ApiFlag, a_database_failure_at_the_last_step_is_shown_and_leaves_the_flag
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains("oauth2_client_serviciu_em")) << errors[0].toStdString();
     EXPECT_EQ(fMenuMorlidex->LabelCui->text(), "12345674");
-}
-
-int main(int argc, char **argv)
-{
-    return tarvokin::testsupport::runOffscreen<QApplication>(argc, argv);
 }
