@@ -231,8 +231,9 @@ TEST_F(SpvTest, download_answers_that_raise_or_return_without_storing)
             download("prod", "3001", "5001", code, text, err);
             EXPECT_TRUE(c.raised == nullptr && !notZip) << c.answer.body;
         } catch (const archive::ZipError &e) {
-            if (!notZip)
+            if (!notZip) {
                 EXPECT_STREQ(e.what(), c.raised);
+            }
         } catch (const AnafError &e) {
             ASSERT_NE(c.raised, nullptr) << e.what();
             EXPECT_STREQ(e.what(), c.raised);

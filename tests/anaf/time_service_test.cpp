@@ -84,8 +84,9 @@ TEST_F(AnafTest, secondary_time_service_shows_its_reading_and_leaves_out_a_midni
             continue;
         }
         EXPECT_EQ(proc.GetDateTime_Worldtimeapi(reading), c.reading.has_value());
-        if (c.reading)
+        if (c.reading) {
             EXPECT_EQ(reading, *c.reading);
+        }
     }
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], "worldtimeapi = " + shortDateLongTime(localAt(2026, 3, 29, 11, 5, 7, 250)));
