@@ -193,26 +193,40 @@ TEST_F(SpvDownload, a_long_run_asks_later_pages_with_the_start_moved_by_the_time
     EXPECT_EQ(stored(), (std::vector<std::string>{"3001", "3002"}));
 }
 
-// Another operator's session fills page after page of its own while this run walks: this run
-// downloads and stores exactly its own messages.
-TEST_F(SpvDownload, another_operator_filling_pages_at_the_same_moment_takes_nothing_from_this_run)
+// Two operators download at the same moment: the other one, on a session of its own, fills its
+// page, reads it back and files what it read, over and over, while this run walks three pages.
+// Each reads and files exactly its own messages.
+TEST_F(SpvDownload, two_operators_downloading_at_the_same_moment_each_file_their_own_messages)
 {
+    const std::set<std::string> theirs{"9001", "9002"};
+    std::set<std::string> theySaw;
     std::atomic<bool> done{false};
     std::thread other([&] {
         tarvokin::db::Connection connection(pgSettings(companyDb));
         tarvokin::db::StoredProc fill(connection, "o_efact_umplu_msg", "SELECT * FROM o_efact_umplu_msg(:plistamesaje)");
+        tarvokin::db::Query listed(connection, "listed", "select id, data_creare from temp_lista_mesaje");
+        tarvokin::db::SqlStatement file(connection, "file",
+                                        "INSERT INTO anaf_e_fact_msg_toate (msg_data_creare, msg_id, msg_tip)"
+                                        " SELECT data_creare, id, tip FROM temp_lista_mesaje ON CONFLICT DO NOTHING");
         const auto lease = connection.acquire();
-        fill.param("plistamesaje").setString(page({{"9001", "9901", "FACTURA PRIMITA"}, {"9002", "9902", "FACTURA PRIMITA"}}, 1).dump());
-        while (!done)
+        fill.param("plistamesaje").setString(
+            page({{"9001", "9901", "FACTURA PRIMITA"}, {"9002", "9902", "FACTURA PRIMITA"}}, 1).dump());
+        while (!done) {
             fill.execute();
+            listed.close();
+            listed.open();
+            for (listed.first(); !listed.eof(); listed.next())
+                theySaw.insert(listed.asString("id"));
+            file.execute();
+        }
     });
-    std::set<std::string> own;
+    std::set<std::string> ours;
     for (int p = 0; p < 3; ++p) {
         std::vector<Message> messages;
         for (int m = 0; m < 4; ++m) {
             const std::string id = std::to_string(3100 + p * 10 + m), index = std::to_string(5100 + p * 10 + m);
             messages.push_back({id, index, "FACTURA PRIMITA"});
-            own.insert(id);
+            ours.insert(id);
         }
         listPage(page(messages, 3));
         for (const Message &m : messages)
@@ -227,9 +241,13 @@ TEST_F(SpvDownload, another_operator_filling_pages_at_the_same_moment_takes_noth
     for (const auto &r : box->script().requests(Role::Api))
         if (r.path == downloadPath)
             asked.insert(r.rawQuery.substr(r.rawQuery.find('=') + 1));
-    EXPECT_EQ(asked, own);
+    EXPECT_EQ(asked, ours);
+    EXPECT_EQ(theySaw, theirs);
+    std::set<std::string> both = ours;
+    both.insert(theirs.begin(), theirs.end());
     const auto filed = stored();
-    EXPECT_EQ(std::set<std::string>(filed.begin(), filed.end()), own);
+    EXPECT_EQ(std::set<std::string>(filed.begin(), filed.end()), both);
+    EXPECT_TRUE(logLines().contains("Nr. mesaje preluate = 12"));
 }
 
 } // namespace
