@@ -4,6 +4,8 @@
 # Reads the running cluster from the TARVOKIN_PG_* environment (./check provides it). The checks
 # that need another local user run only as root; as anyone else they say they were skipped.
 set -uo pipefail
+# runuser lives in the system folders, which a root shell started with a plain PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 root=${1:?project root}
 pg_local=$root/scripts/pg-local
 
@@ -55,9 +57,15 @@ expect "kesp with a wrong password is refused over the socket" \
   not connects "$socket user=kesp dbname=postgres" PGPASSWORD=wrong
 expect "$server_user without a password is refused over TCP" not connects "$tcp user=$server_user dbname=postgres"
 if is_root; then
+  # Without runuser the checks below would pass for the wrong reason.
+  has_runuser() { command -v runuser >/dev/null; }
+  expect "runuser is at hand for the checks as other users" has_runuser
   expect "root is refused as postgres over the socket (peer)" not connects "$socket user=postgres dbname=postgres"
-  expect "postgres itself connects over the socket (peer)" \
-    runuser -u postgres -- env PGCONNECT_TIMEOUT=10 "$psql" -X -w -At -d "$socket user=postgres dbname=postgres" -c 'SELECT 1' >/dev/null
+  postgres_connects() {
+    runuser -u postgres -- env PGCONNECT_TIMEOUT=10 "$psql" -X -w -At -d "$socket user=postgres dbname=postgres" \
+      -c 'SELECT 1' >/dev/null
+  }
+  expect "postgres itself connects over the socket (peer)" postgres_connects
   for user in postgres kesp; do
     conninfo="$socket user=$user dbname=postgres"
     expect "nobody cannot connect over the socket as $user, even with kesp's password" \
