@@ -15,7 +15,6 @@
 #include <QWidget>
 
 #include <chrono>
-
 #include <memory>
 #include <optional>
 #include <string>
