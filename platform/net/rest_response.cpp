@@ -10,13 +10,20 @@ void RestResponse::take(HttpAnswer answer)
     std::string contentType = answer_.header("Content-Type");
     contentType_ = mediaTypeOf(contentType);
     charset_ = charsetOf(contentType);
-    content_ = decodeAnswerText(answer_.body, contentType);
+    content_.reset();
+}
+
+const std::string &RestResponse::content() const
+{
+    if (!content_)
+        content_ = decodeAnswerText(answer_.body, answer_.header("Content-Type"));
+    return *content_;
 }
 
 void RestResponse::resetToDefaults()
 {
     answer_ = HttpAnswer{};
-    content_.clear();
+    content_.reset();
     contentType_.clear();
     charset_.clear();
 }

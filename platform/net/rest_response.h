@@ -2,6 +2,7 @@
 
 #include "platform/net/http_answer.h"
 
+#include <optional>
 #include <string>
 
 namespace tarvokin::net {
@@ -14,7 +15,8 @@ public:
     // "HTTP/1.1 200 OK".
     const std::string &statusLine() const { return answer_.statusLine; }
     // The body as UTF-8 text: decoded by the charset the answer names, else taken as UTF-8.
-    const std::string &content() const { return content_; }
+    // Decoded when first asked for, so that a binary download is not held twice.
+    const std::string &content() const;
     // The Content-Type value without its parameters ("application/json").
     const std::string &contentType() const { return contentType_; }
     // The charset the answer names, or empty.
@@ -33,7 +35,7 @@ public:
 
 private:
     HttpAnswer answer_;
-    std::string content_;
+    mutable std::optional<std::string> content_;
     std::string contentType_;
     std::string charset_;
 };
