@@ -1,5 +1,6 @@
 // A query's edits and their write-back to the update table: assignments, new rows, post by key,
-// cancel and delete. Reading, navigation and the master link are in query.cpp.
+// cancel and delete. Opening, navigation, field values and the master link are in the query_*.cpp
+// files beside this one.
 #include "platform/db/query.h"
 
 #include "platform/db/database_error.h"
