@@ -65,6 +65,16 @@ private:
     int y_ = 0;
 };
 
+// The address's parts that are given, joined by commas: a foreign party often has no county.
+QString addressLine(const UblInvoice::Party &party)
+{
+    QStringList parts;
+    for (const std::string *part : {&party.street, &party.city, &party.county, &party.country})
+        if (!part->empty())
+            parts << q(*part);
+    return parts.join(", ");
+}
+
 void party(Page &page, const char *title, const UblInvoice::Party &party)
 {
     page.text(title, 9, true);
@@ -73,8 +83,7 @@ void party(Page &page, const char *title, const UblInvoice::Party &party)
     if (!party.legalId.empty() && party.legalId != party.vatId)
         ids += QString("   Reg. com.: %1").arg(q(party.legalId));
     page.text(ids, 9, false, 40);
-    page.text(q(party.street + ", " + party.city + ", " + party.county + ", " + party.country), 9,
-              false, 40);
+    page.text(addressLine(party), 9, false, 40);
 }
 
 } // namespace
