@@ -4,11 +4,12 @@
 -- Fills temp_lista_mesaje with the messages of one list page (the JSON object ANAF answers), one row
 -- per element of its "mesaje" array, in the array's order; the rows of any earlier page are removed
 -- first. The table is a temporary one of the calling session, made at its first call: whoever
--- reads the page must do so on the session that filled it. A page without "mesaje" (ANAF's "eroare" pages among them) leaves the table empty. Returns
--- the number of rows written. A malformed page is refused with SQLSTATE 22023
--- (invalid_parameter_value) and a message naming the cause: text that is not JSON, a "\u0000"
--- escape (which no text value can hold), nesting too deep to read, a number out of range, a page
--- that is not an object, a "mesaje" that is not an array of objects.
+-- reads the page must do so on the session that filled it. A page without "mesaje" (ANAF's
+-- "eroare" pages among them) leaves the table empty. Returns the number of rows written. A
+-- malformed page is refused with SQLSTATE 22023 (invalid_parameter_value) and a message naming
+-- the cause: text that is not JSON, a "\u0000" escape (which no text value can hold), nesting too
+-- deep to read, a number out of range, a page that is not an object, a "mesaje" that is not an
+-- array of objects.
 CREATE OR REPLACE FUNCTION o_efact_umplu_msg(plistamesaje text) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
