@@ -1,5 +1,6 @@
 #include "sandbox/anaf_answers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -65,10 +66,14 @@ Answer AnafAnswers::unauthorized(bool invalid)
     return answer;
 }
 
-Answer AnafAnswers::tooManyRequests()
+Answer AnafAnswers::tooManyRequests(std::chrono::nanoseconds wait)
 {
-    return gatewayError(429, "Too Many Requests",
-                        "S-a depasit limita maxima de apeluri pe minut stabilita de catre ANAF");
+    Answer answer = gatewayError(
+        429, "Too Many Requests",
+        "S-a depasit limita maxima de apeluri pe minut stabilita de catre ANAF");
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+    answer.headers.emplace_back("Retry-After", std::to_string(std::max<long long>(1, seconds)));
+    return answer;
 }
 
 Answer AnafAnswers::notFound(const std::string &path)

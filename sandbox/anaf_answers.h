@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,9 @@ public:
     // 401 for a missing, unknown or expired access token, with the Bearer challenge; `invalid`
     // adds error="invalid_token" (a token was sent but is not good).
     static Answer unauthorized(bool invalid);
-    static Answer tooManyRequests();
+    // 429 of the gateway, with how long to wait in Retry-After: whole seconds, rounded up and at
+    // least one, so that a client that waits this long is admitted.
+    static Answer tooManyRequests(std::chrono::nanoseconds wait);
     static Answer notFound(const std::string &path);
     // 404 of the Java application behind a service, in Spring's shape:
     // {"timestamp","status":404,"error":"Not Found","message","path"}.

@@ -63,8 +63,13 @@ std::optional<Answer> EfacturaService::handle(const RequestRecord &request, cons
         return listPage(request, *caller, environment);
     if (operation == "listaMesajeFactura" && get)
         return listDays(request, *caller, environment);
-    if (operation == "descarcare" && get)
-        return download(request, *caller, environment);
+    if (operation == "descarcare" && get) {
+        // Only the wait of ANAF's download is imitated; the listener's other threads serve
+        // other connections meanwhile.
+        Answer answer = download(request, *caller, environment);
+        answer.delay = options_.downloadLatency;
+        return answer;
+    }
     return std::nullopt;
 }
 

@@ -52,15 +52,21 @@ const Declared declaredDocuments[] = {
     {"RASP", {"header", "mfp:anaf:dgti:spv:reqMesaj:v1"}},
 };
 
-// The schema error ANAF's upload gives for a body that is no document of the declared standard,
-// or nothing when it is one.
-std::optional<std::string> notOfStandard(const std::string &body, const std::string &standard)
+// The root `standard` wants; nullptr for a standard the upload does not take.
+const DeclaredRoot *declaredRoot(const std::string &standard)
 {
-    std::vector<DeclaredRoot> roots;
     for (const auto &declared : declaredDocuments)
         if (standard == declared.standard)
-            roots.push_back(declared.root);
-    if (auto error = saxParseError(body, roots))
+            return &declared.root;
+    return nullptr;
+}
+
+// The schema error ANAF's upload gives for a body that is no document whose root is `root`, or
+// nothing when it is one; `into` receives the parsed body.
+std::optional<std::string> notOfStandard(const std::string &body, const DeclaredRoot &root,
+                                         pugi::xml_document &into)
+{
+    if (auto error = saxParseError(body, std::span(&root, 1), into))
         return "Fisierul transmis nu este valid. " + *error;
     return std::nullopt;
 }
@@ -76,7 +82,8 @@ Answer EfacturaService::upload(const RequestRecord &request, const Caller &calle
         return AnafAnswers::badRequest("Parametrii standard si cif sunt obligatorii");
     if (request.body.empty())
         return AnafAnswers::badRequest("Trebuie sa aveti atasat in request un fisier de tip xml");
-    if (*standard != "UBL" && *standard != "CN" && *standard != "CII" && *standard != "RASP")
+    const DeclaredRoot *root = declaredRoot(*standard);
+    if (!root)
         return uploadRefused("Valorile acceptate pentru parametrul standard sunt UBL, CN, CII sau RASP");
     if (!AnafAnswers::isWholeNumber(*cif))
         return uploadRefused("CIF introdus= " + *cif + " nu este un numar");
@@ -91,7 +98,8 @@ Answer EfacturaService::upload(const RequestRecord &request, const Caller &calle
     if (request.body.size() > options_.uploadLimitBytes)
         return uploadRefused("Marime fisier transmis mai mare de " +
                              megabytes(options_.uploadLimitBytes) + " MB.");
-    if (auto schemaError = notOfStandard(request.body, *standard))
+    pugi::xml_document document;
+    if (auto schemaError = notOfStandard(request.body, *root, document))
         return uploadRefused(*schemaError);
 
     const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
@@ -110,8 +118,6 @@ Answer EfacturaService::upload(const RequestRecord &request, const Caller &calle
         if (!state_.admitToday("rasp " + environment + " " + *cif, limit, now))
             return uploadRefused("S-au incarcat deja " + std::to_string(limit) +
                                  " de mesaje de tip RASP pentru cui=" + *cif + " in cursul zilei");
-        pugi::xml_document document;
-        document.load_buffer(request.body.data(), request.body.size());
         upload.answeredIndex = document.document_element().attribute("index_incarcare").value();
         // The buyer's message goes to whoever uploaded the invoice it answers.
         if (AnafAnswers::isWholeNumber(upload.answeredIndex))

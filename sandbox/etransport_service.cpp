@@ -207,10 +207,9 @@ Answer EtransportService::upload(const RequestRecord &request, const std::string
         return refused("CIF introdus= " + cif + " nu este un numar");
     if (!rights(cif))
         return refused("Nu aveti drept in SPV pentru CIF=" + cif);
-    if (auto schemaError = saxParseError(request.body, declarationRoot))
-        return refused(*schemaError);
     pugi::xml_document document;
-    document.load_buffer(request.body.data(), request.body.size());
+    if (auto schemaError = saxParseError(request.body, declarationRoot, document))
+        return refused(*schemaError);
     pugi::xml_node root = document.document_element();
 
     TransportUpload upload;

@@ -23,11 +23,4 @@ void RateLimiter::setLimit(int callsPerMinute)
     calls_.clear();
 }
 
-void RateLimiter::setMinute(std::chrono::milliseconds minute)
-{
-    std::lock_guard lock(mutex_);
-    minute_ = minute;
-    calls_.clear();
-}
-
 } // namespace tarvokin::sandbox

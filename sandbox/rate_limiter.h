@@ -22,10 +22,8 @@ public:
     // Nothing when this call is within the limit, and it is counted; otherwise how long until
     // the limiter would admit the next one. A refused call is not counted.
     std::optional<Clock::duration> admitOrWait(Clock::time_point now = Clock::now());
-    bool admit(Clock::time_point now = Clock::now()) { return !admitOrWait(now); }
-    // Both start the count afresh.
+    // Starts the count afresh.
     void setLimit(int callsPerMinute);
-    void setMinute(std::chrono::milliseconds minute);
 
 private:
     std::mutex mutex_;

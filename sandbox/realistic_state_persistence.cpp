@@ -12,47 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-EfacturaUpload uploadFromJson(const json &value)
-{
-    EfacturaUpload upload;
-    upload.index = value.at("index").get<std::uint64_t>();
-    upload.environment = value.at("environment").get<std::string>();
-    upload.cif = value.at("cif").get<std::string>();
-    upload.standard = value.value("standard", "UBL");
-    upload.businessToConsumer = value.value("b2c", false);
-    upload.external = value.value("extern", false);
-    upload.selfBilled = value.value("autofactura", false);
-    upload.uploadedMillis = value.at("uploaded").get<std::int64_t>();
-    upload.verdict = value.at("verdict").get<std::string>();
-    upload.errors = value.value("errors", std::vector<std::string>{});
-    upload.xml = value.value("xml", "");
-    upload.buyerCif = value.value("buyer_cif", "");
-    upload.sellerCif = value.value("seller_cif", "");
-    upload.invoiceNumber = value.value("number", "");
-    upload.issueDate = value.value("issue_date", "");
-    upload.answeredIndex = value.value("answered_index", "");
-    upload.messageId = value.value("message_id", std::uint64_t{0});
-    upload.partnerCif = value.value("partner_cif", "");
-    upload.partnerMessageId = value.value("partner_message_id", std::uint64_t{0});
-    return upload;
-}
-
-TransportUpload transportFromJson(const json &value)
-{
-    TransportUpload upload;
-    upload.index = value.at("index").get<std::uint64_t>();
-    upload.environment = value.at("environment").get<std::string>();
-    upload.cif = value.at("cif").get<std::string>();
-    upload.action = value.value("action", "");
-    upload.uit = value.value("uit", "");
-    upload.declarantReference = value.value("ref", "");
-    upload.uploadedMillis = value.at("uploaded").get<std::int64_t>();
-    upload.verdict = value.value("verdict", "ok");
-    upload.errors = value.value("errors", std::vector<std::string>{});
-    upload.declaration = value.value("declaration", "");
-    return upload;
-}
-
 json toJson(const ReceivedInvoices::Series &series)
 {
     return {{"cif", series.companyCif},
@@ -81,11 +40,10 @@ RealisticState::RealisticState(const Options &options)
 {
     seed();
     std::optional<ReceivedInvoices::Series> series;
-    if (journal_.exists())
-        journal_.load([&](const json &state) {
-            restore(state);
-            series = seriesFromJson(state);
-        });
+    journal_.load([&](const json &state) {
+        restore(state);
+        series = seriesFromJson(state);
+    });
     const std::int64_t now = BucharestClock::unixMillis(BucharestClock::now());
     received_ = ReceivedInvoices(
         ReceivedInvoices::continuing(series, companyCif_, options.receivedInvoices, now), now);

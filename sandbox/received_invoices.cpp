@@ -58,40 +58,35 @@ ReceivedInvoices::Series ReceivedInvoices::continuing(const std::optional<Series
     if (stored && stored->companyCif == companyCif && stored->count == count)
         return *stored;
     Series fresh{companyCif, count, nowMillis, 0};
-    if (stored) {
-        ReceivedInvoices earlier;
-        earlier.series_ = *stored;
+    if (stored)
         fresh.firstSequence =
-            stored->firstSequence + (stored->count > 0 ? earlier.firstAfter(nowMillis) : 0);
-    }
+            stored->firstSequence + (stored->count > 0 ? firstAfter(*stored, nowMillis) : 0);
     return fresh;
 }
 
 ReceivedInvoices::ReceivedInvoices(Series series, std::int64_t nowMillis)
     : series_(std::move(series))
 {
-    if (series_.count <= 0)
-        return;
     advance(nowMillis);
 }
 
-std::int64_t ReceivedInvoices::madeAt(std::uint64_t k) const
+std::int64_t ReceivedInvoices::madeAt(const Series &series, std::uint64_t k)
 {
     // The count-th message (k = count - 1) is made an hour before the anchor.
-    const std::int64_t count = series_.count;
-    return series_.anchorMillis - hourMillis - spanMillis * (count - 1) / count +
+    const std::int64_t count = series.count;
+    return series.anchorMillis - hourMillis - spanMillis * (count - 1) / count +
            spanMillis * static_cast<std::int64_t>(k) / count;
 }
 
-std::uint64_t ReceivedInvoices::firstAfter(std::int64_t millis) const
+std::uint64_t ReceivedInvoices::firstAfter(const Series &series, std::int64_t millis)
 {
     // An estimate from the pace, then corrected for the rounding of madeAt.
-    const std::int64_t since = millis - madeAt(0);
-    std::int64_t k = since < 0 ? 0 : since / spanMillis * series_.count +
-                                         since % spanMillis * series_.count / spanMillis;
-    while (k > 0 && madeAt(static_cast<std::uint64_t>(k - 1)) > millis)
+    const std::int64_t since = millis - madeAt(series, 0);
+    std::int64_t k = since < 0 ? 0 : since / spanMillis * series.count +
+                                         since % spanMillis * series.count / spanMillis;
+    while (k > 0 && madeAt(series, static_cast<std::uint64_t>(k - 1)) > millis)
         --k;
-    while (madeAt(static_cast<std::uint64_t>(k)) <= millis)
+    while (madeAt(series, static_cast<std::uint64_t>(k)) <= millis)
         ++k;
     return static_cast<std::uint64_t>(k);
 }
@@ -101,8 +96,8 @@ void ReceivedInvoices::advance(std::int64_t nowMillis)
     if (series_.count <= 0)
         return;
     // After a long pause only the messages still kept are made.
-    next_ = std::max(next_, firstAfter(nowMillis - kept.count() - 1));
-    for (; madeAt(next_) <= nowMillis; ++next_)
+    next_ = std::max(next_, firstAfter(series_, nowMillis - kept.count() - 1));
+    for (; madeAt(series_, next_) <= nowMillis; ++next_)
         messages_.push_back(make(next_));
     while (!messages_.empty() && messages_.front().createdMillis < nowMillis - kept.count())
         messages_.pop_front();
@@ -122,7 +117,7 @@ SpvMessage ReceivedInvoices::make(std::uint64_t k) const
     const Supplier &supplier = suppliers[sequence % std::size(suppliers)];
     const std::string supplierCif = RomanianCif::complete(supplier.cifBase);
     const std::string &companyCif = series_.companyCif;
-    const std::int64_t created = madeAt(k);
+    const std::int64_t created = madeAt(series_, k);
     auto createdAt = BucharestClock::fromUnixMillis(created);
 
     InvoiceWriter::Document document;

@@ -49,9 +49,10 @@ public:
     const SpvMessage *find(std::uint64_t id) const;
 
 private:
-    std::int64_t madeAt(std::uint64_t k) const;
-    // The first message made after `millis`.
-    std::uint64_t firstAfter(std::int64_t millis) const;
+    // When message k of `series` is made; `series.count` must be above 0.
+    static std::int64_t madeAt(const Series &series, std::uint64_t k);
+    // The first message of `series` made after `millis`; `series.count` must be above 0.
+    static std::uint64_t firstAfter(const Series &series, std::int64_t millis);
     SpvMessage make(std::uint64_t k) const;
 
     Series series_;

@@ -1,6 +1,5 @@
 #include "sandbox/sandbox.h"
 
-#include <algorithm>
 #include <csignal>
 #include <strings.h>
 #include <thread>
@@ -158,21 +157,6 @@ void deliver(const Answer &answer, const httplib::Request &request, httplib::Res
         response.body = answer.body;
 }
 
-// The gateway's refusal, with how long to wait: whole seconds, rounded up and at least one, so
-// that a client that waits this long is admitted.
-Answer tooManyRequests(RateLimiter::Clock::duration wait)
-{
-    Answer answer = AnafAnswers::tooManyRequests();
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
-    answer.headers.emplace_back("Retry-After", std::to_string(std::max<long long>(1, seconds)));
-    return answer;
-}
-
-bool isDownload(const std::string &path)
-{
-    return path.ends_with("/FCTEL/rest/descarcare");
-}
-
 } // namespace
 
 Sandbox::Sandbox(Options options)
@@ -317,7 +301,7 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
         if (auto *refusal = std::get_if<Answer>(&who))
             return std::move(*refusal);
         if (auto wait = limiter_.admitOrWait())
-            return tooManyRequests(*wait);
+            return AnafAnswers::tooManyRequests(*wait);
         const Caller &person = std::get<Caller>(who);
         const EtransportService::Rights rights = [&person](const std::string &cif) {
             return person.mayActFor(cif);
@@ -327,10 +311,6 @@ Answer Sandbox::answer(Role role, const RequestRecord &record)
             break;
         }
         reply = efactura_->handle(record, &person);
-        // Only the wait of ANAF's download is imitated; the listener's other threads serve
-        // other connections meanwhile.
-        if (reply && isDownload(record.path))
-            reply->delay = options_.downloadLatency;
         if (!reply)
             reply = etransport_->handle(record, rights);
         if (!reply)

@@ -31,13 +31,13 @@ std::string exception(std::string_view text, std::size_t offset, const std::stri
 } // namespace
 
 std::optional<std::string> saxParseError(const std::string &body,
-                                         std::span<const DeclaredRoot> declared)
+                                         std::span<const DeclaredRoot> declared,
+                                         pugi::xml_document &into)
 {
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(body.data(), body.size());
+    pugi::xml_parse_result parsed = into.load_buffer(body.data(), body.size());
     if (!parsed)
         return exception(body, static_cast<std::size_t>(parsed.offset), parsed.description());
-    pugi::xml_node root = document.document_element();
+    pugi::xml_node root = into.document_element();
     if (!root)
         return exception(body, body.size(), "Premature end of file.");
     std::string_view tag = root.name();

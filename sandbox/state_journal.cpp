@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/os/files.h"
 #include "sandbox/sandbox_error.h"
 
 namespace tarvokin::sandbox {
@@ -77,11 +78,6 @@ json StateJournal::nextChange(const char *name, std::uint64_t value)
     return {{"next", name}, {"value", value}};
 }
 
-bool StateJournal::exists() const
-{
-    return std::filesystem::exists(file_) || std::filesystem::exists(journalFile_);
-}
-
 void StateJournal::load(const std::function<void(const json &)> &restore) const
 {
     json state = json::object();
@@ -111,16 +107,11 @@ void StateJournal::load(const std::function<void(const json &)> &restore) const
 void StateJournal::writeSnapshot(const json &state)
 {
     // Written beside and renamed, so a crash never leaves half a file.
-    std::filesystem::path temporary = file_;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << state.dump(1);
-        out.close();
-        if (!out)
-            throw SandboxError("cannot write " + temporary.string());
+    try {
+        os::writeWholeFile(file_, state.dump(1));
+    } catch (const os::FileError &error) {
+        throw SandboxError(error.what());
     }
-    std::filesystem::rename(temporary, file_);
 
     // Everything journalled is in the snapshot now. A crash before the journal is emptied
     // replays changes the snapshot already holds, which changes nothing.

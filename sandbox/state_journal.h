@@ -34,10 +34,9 @@ public:
     static nlohmann::json addChange(const char *section, nlohmann::json value);
     static nlohmann::json nextChange(const char *name, std::uint64_t value);
 
-    // Whether a snapshot or a journal is there to load.
-    bool exists() const;
-    // The snapshot with the journal replayed onto it, handed to `restore`; a JSON error in the
-    // files or in `restore` becomes a SandboxError naming both files.
+    // The snapshot with the journal replayed onto it, handed to `restore`; an empty object when
+    // neither file is there. A JSON error in the files or in `restore` becomes a SandboxError
+    // naming both files.
     void load(const std::function<void(const nlohmann::json &)> &restore) const;
     // Writes `state` as the snapshot and empties the journal. Throws SandboxError.
     void writeSnapshot(const nlohmann::json &state);
