@@ -6,16 +6,14 @@
 // drops at the end. Prints the median of each, the TCP connections each opened, the ratio last.
 //
 //   build/bench/bench_anaf_state [queries]
-#include "anaf/anaf_settings.h"
-#include "anaf/u_dmProcAnaf.h"
-#include "anaf/u_fProcAnaf.h"
+#include "anaf_client.h"
 #include "bare_state_query.h"
 #include "bench_report.h"
-#include "company/u_dmCon.h"
 #include "platform/db/field_list.h"
 #include "platform/db/query.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/company_database.h"
+#include "tests/support/temporary_folder.h"
 
 #include <curl/curl.h>
 
@@ -30,8 +28,7 @@ int main(int argc, char **argv)
 try {
     const int queries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    char pattern[] = "/tmp/tarvokin-bench-anaf-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-bench-anaf");
     double b = 0, o = 0, d = 0;
     long bareConnections = 0, ourConnections = 0;
     {
@@ -43,21 +40,7 @@ try {
         box.start();
 
         testsupport::CompanyDatabase company("kesp_bench");
-        os::Config config = os::Config::parse("[database]\npassword = " + bench::pgEnv("TARVOKIN_PG_PASSWORD") +
-                                              "\ndirectory_server = 127.0.0.1\ndirectory_port = " +
-                                              bench::pgEnv("TARVOKIN_PG_PORT") + "\n");
-        TdmCon dmCon{config};
-        company.point(dmCon.conKesp);
-        dmCon.conKespGen.setServer("127.0.0.1");
-        dmCon.conKespGen.setPort(std::stoi(bench::pgEnv("TARVOKIN_PG_PORT")));
-        dmCon.glUser = "ana";
-        AnafSettings settings;
-        settings.api = box.baseUrl(sandbox::Role::Api);
-        settings.publicServices = box.baseUrl(sandbox::Role::Public);
-        settings.tls = net::TlsSettings{box.caFile(), folder / "certificates", {}};
-        TfProcAnaf proc{dmCon, settings};
-        TdmProcAnaf dm{dmCon};
-        proc.setDataModule(dm);
+        bench::AnafClient client(company, bench::sandboxSettings(box, folder / "certificates"));
 
         // One self-billed document with an upload index.
         company.run("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, data_incarcare, index_incarcare, err_incarcare,"
@@ -75,16 +58,16 @@ try {
         auto ours = [&] {
             int status = 0;
             std::string text, content;
-            proc.GetStare_eFactApi("prod", dataDoc, tipDoc, nrDoc, status, text, content);
+            client.proc.GetStare_eFactApi("prod", dataDoc, tipDoc, nrDoc, status, text, content);
             if (status != 200)
                 throw std::runtime_error("the state query answered " + std::to_string(status));
         };
 
         // The same database work without the request: the token read, the upload record read and
         // the state stored, each one exchange with the server.
-        db::Query &record = dm.dsAnaf_eFact;
+        db::Query &record = client.dm.dsAnaf_eFact;
         auto databaseWork = [&] {
-            proc.GetUserAccessToken(dmCon.glUser, "eFact");
+            client.proc.GetUserAccessToken(client.dmCon.glUser, "eFact");
             record.close();
             record.param("pDataDoc").setDate(dataDoc);
             record.param("pTipDoc").setString(tipDoc);
@@ -104,7 +87,7 @@ try {
         b = bench::median(baseline);
         o = bench::median(ourTimes);
         d = bench::median(databaseTimes);
-        ourConnections = proc.RESTClientAnaf.session().connectionsOpened();
+        ourConnections = client.proc.RESTClientAnaf.session().connectionsOpened();
         bareConnections = bare.connections();
         key.close();
     }

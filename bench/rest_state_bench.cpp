@@ -9,6 +9,7 @@
 #include "platform/net/rest_request.h"
 #include "platform/net/rest_response.h"
 #include "sandbox/sandbox.h"
+#include "tests/support/temporary_folder.h"
 
 #include <curl/curl.h>
 
@@ -27,8 +28,7 @@ int main(int argc, char **argv)
 try {
     const int queries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    char pattern[] = "/tmp/tarvokin-bench-rest-XXXXXX";
-    std::filesystem::path folder = mkdtemp(pattern);
+    std::filesystem::path folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-bench-rest");
     {
         sandbox::Options options;
         options.stateFolder = folder;

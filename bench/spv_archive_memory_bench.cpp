@@ -8,24 +8,19 @@
 // drops at the end.
 //
 //   build/bench/bench_spv_archive_memory [MiB] [rounds]
-#include "anaf/anaf_settings.h"
-#include "anaf/u_dmProcAnaf.h"
-#include "anaf/u_fProcAnaf.h"
+#include "anaf_client.h"
 #include "bench_report.h"
 #include "child_peak.h"
-#include "company/u_dmCon.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/zip_writer.h"
 #include "tests/support/company_database.h"
+#include "tests/support/temporary_folder.h"
 
 #include <curl/curl.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tarvokin;
 
@@ -55,8 +50,7 @@ try {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::size_t expanded = mib << 20;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    char pattern[] = "/tmp/tarvokin-bench-spv-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-bench-spv");
     std::vector<double> ours, fixed;
     std::size_t archiveBytes = 0;
     {
@@ -77,24 +71,17 @@ try {
         }
         archiveBytes = archive.size();
 
-        // A child's whole download, answered with `answer`.
-        auto download = [&](const std::string &id) {
-            os::Config config = os::Config::parse("[database]\npassword = " + bench::pgEnv("TARVOKIN_PG_PASSWORD") +
-                                                  "\ndirectory_server = 127.0.0.1\ndirectory_port = " +
-                                                  bench::pgEnv("TARVOKIN_PG_PORT") + "\n");
-            TdmCon dmCon{config};
-            company.point(dmCon.conKesp);
-            dmCon.glUser = "ana";
-            AnafSettings settings;
-            settings.api = box.baseUrl(sandbox::Role::Api);
-            settings.tls = net::TlsSettings{box.caFile(), folder / "certificates", {}};
-            TfProcAnaf proc{dmCon, settings};
-            TdmProcAnaf dm{dmCon};
-            proc.setDataModule(dm);
+        // A child's whole download of message `id`, whose answer must have HTTP status `expected`
+        // (else the child fails, and the measure with it).
+        auto download = [&](const std::string &id, int expected) {
+            bench::AnafClient client(company, bench::sandboxSettings(box, folder / "certificates"));
             int status = 0;
             std::string text, error;
-            proc.GetMesajToateApi("prod", id, "5001", "12345674", "Factura cu id_incarcare=5001", "FACTURA PRIMITA",
+            client.proc.GetMesajToateApi("prod", id, "5001", "12345674", "Factura cu id_incarcare=5001", "FACTURA PRIMITA",
                                   "202603291405", "", status, text, error);
+            if (status != expected)
+                throw std::runtime_error("the download of message " + id + " was answered " + std::to_string(status) +
+                                         ", not " + std::to_string(expected) + ": " + text);
             if (!error.empty())
                 throw std::runtime_error("the message was not stored: " + error);
         };
@@ -102,13 +89,11 @@ try {
         for (int round = 0; round < rounds; ++round) {
             box.script().clear();
             box.script().enqueue(sandbox::Role::Api, "GET", downloadPath, sandbox::Answer::text(404, "nu"));
-            fixed.push_back(static_cast<double>(bench::peakKiB([&] { download("fixed"); })));
+            fixed.push_back(static_cast<double>(bench::peakKiB([&] { download("fixed", 404); })));
             box.script().enqueue(sandbox::Role::Api, "GET", downloadPath,
                                  sandbox::Answer::text(200, archive, "application/zip"));
-            ours.push_back(static_cast<double>(bench::peakKiB([&] { download("3000" + std::to_string(round)); })));
+            ours.push_back(static_cast<double>(bench::peakKiB([&] { download("3000" + std::to_string(round), 200); })));
         }
-        archive.clear();
-        archive.shrink_to_fit();
     }
     std::filesystem::remove_all(folder);
     curl_global_cleanup();

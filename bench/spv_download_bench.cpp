@@ -7,14 +7,12 @@
 // median of each run, the list and download requests each made, the ratio last.
 //
 //   build/bench/bench_spv_download [pairs]
-#include "anaf/anaf_settings.h"
-#include "anaf/u_dmProcAnaf.h"
-#include "anaf/u_fProcAnaf.h"
+#include "anaf_client.h"
 #include "bench_report.h"
-#include "company/u_dmCon.h"
 #include "sandbox/realistic_state.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/company_database.h"
+#include "tests/support/temporary_folder.h"
 #include "workbench/u_fMorlidex_Fact.h"
 
 #include <QApplication>
@@ -37,8 +35,7 @@ try {
     QApplication app(argc, argv);
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int messages = 1500;
-    char pattern[] = "/tmp/tarvokin-bench-spv-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-bench-spv");
     std::vector<double> firsts, seconds;
     RunCounts first, second;
     {
@@ -54,21 +51,10 @@ try {
         box.state().setLimits(limits);
 
         testsupport::CompanyDatabase company("kesp_bench_spv");
-        os::Config config = os::Config::parse("[database]\npassword = " + testsupport::pgEnv("TARVOKIN_PG_PASSWORD") + "\n");
-        TdmCon dmCon{config};
-        company.point(dmCon.conKesp);
-        dmCon.glUser = "ana";
-        dmCon.glEuCuiNum = options.companyCif;
-        AnafSettings settings;
-        settings.api = box.baseUrl(sandbox::Role::Api);
-        settings.time = box.baseUrl(sandbox::Role::Time);
-        settings.worldTime = box.baseUrl(sandbox::Role::WorldTime);
-        settings.tls = net::TlsSettings{box.caFile(), folder / "certificates", {}};
-        TfProcAnaf proc{dmCon, settings};
-        TdmProcAnaf dm{dmCon};
-        proc.setDataModule(dm);
-        TfMorlidex_Fact form{dmCon};
-        form.setAnafClient(proc, dm);
+        bench::AnafClient client(company, bench::sandboxSettings(box, folder / "certificates"));
+        client.dmCon.glEuCuiNum = options.companyCif;
+        TfMorlidex_Fact form{client.dmCon};
+        form.setAnafClient(client.proc, client.dm);
 
         const auto run = [&](RunCounts &counts) {
             const std::size_t lists = box.script().countRequests("/listaMesajePaginatieFactura");

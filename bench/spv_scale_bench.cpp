@@ -8,6 +8,7 @@
 #include "sandbox/sandbox.h"
 #include "sandbox/realistic_state.h"
 #include "sandbox/received_invoices.h"
+#include "tests/support/temporary_folder.h"
 
 #include <curl/curl.h>
 
@@ -29,8 +30,7 @@ class Company {
 public:
     explicit Company(int received) : received_(received)
     {
-        char pattern[] = "/tmp/tarvokin-bench-spv-XXXXXX";
-        options_.stateFolder = mkdtemp(pattern);
+        options_.stateFolder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-bench-spv");
         options_.callsPerMinute = 0;
         options_.receivedInvoices = received;
         restart();

@@ -6,6 +6,7 @@
 //
 //   build/bench/bench_start_window [starts]
 #include "bench_report.h"
+#include "tests/support/temporary_folder.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,8 +65,7 @@ try {
     const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const std::filesystem::path here = std::filesystem::canonical("/proc/self/exe").parent_path();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    char pattern[] = "/tmp/tarvokin-bench-start-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-bench-start");
     // The program reads its configuration at start; nothing in it is reached before a login.
     std::ofstream(folder / "tarvokin.ini") << "[database]\npassword = bench\n[folders]\nroaming = " << folder.string()
                                            << "\n";

@@ -7,6 +7,7 @@
 //   build/bench/bench_state_query [queries]
 #include "bench_report.h"
 #include "sandbox/sandbox.h"
+#include "tests/support/temporary_folder.h"
 
 #include <curl/curl.h>
 
@@ -50,8 +51,7 @@ struct Stand {
 
     explicit Stand(bool noDelay)
     {
-        char pattern[] = "/tmp/tarvokin-bench-state-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-bench-state");
         Options options;
         options.stateFolder = folder;
         options.tcpNoDelay = noDelay;

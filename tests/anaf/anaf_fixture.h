@@ -7,12 +7,17 @@
 #include "anaf/u_dmProcAnaf.h"
 #include "anaf/u_fProcAnaf.h"
 #include "company/u_dmCon.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/db/sql_statement.h"
 #include "tests/support/company_database.h"
 #include "tests/support/local_sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
 #include <unistd.h>
 
 namespace anaf_test {
@@ -38,6 +43,20 @@ std::string failure(F operation)
         return e.what();
     }
     return "";
+}
+
+// The OAuth2 client id of the demo company's client for operator ana.
+inline const char *const anaCid = "66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef";
+
+// An access token and a refresh token as oauth2_client keeps them.
+struct Tokens {
+    std::string at, rt;
+    bool operator==(const Tokens &) const = default;
+};
+
+inline void PrintTo(const Tokens &tokens, std::ostream *out)
+{
+    *out << "{at: \"" << tokens.at << "\", rt: \"" << tokens.rt << "\"}";
 }
 
 class AnafTest : public ::testing::Test {
@@ -87,6 +106,26 @@ protected:
         s.worldTime = box.baseUrl(tarvokin::sandbox::Role::WorldTime);
         s.tls = tarvokin::net::TlsSettings{box.caFile(), certificates, tarvokin::sandbox::Pki::pkcs12Password};
         return s;
+    }
+
+    // The address the authorization server sends the code back to (oauth2_api_anaf_kesp.cbu).
+    void setCallbackAddress(const std::string &address)
+    {
+        tarvokin::db::Connection connection(tarvokin::testsupport::pgSettings(company.name()));
+        tarvokin::db::SqlStatement update(connection, "callback", "UPDATE oauth2_api_anaf_kesp SET cbu = :cbu");
+        update.param("cbu").setString(address);
+        update.execute();
+    }
+
+    // The tokens oauth2_client keeps for a client id, which must have exactly one row.
+    Tokens stored(const std::string &cid = anaCid)
+    {
+        tarvokin::db::Connection connection(tarvokin::testsupport::pgSettings(company.name()));
+        tarvokin::db::Query q(connection, "tokens", "select at, rt from oauth2_client where cid = :c");
+        q.param("c").setString(cid);
+        q.open();
+        EXPECT_EQ(q.recordCount(), 1);
+        return {q.asString("at"), q.asString("rt")};
     }
 };
 

@@ -5,15 +5,10 @@
 
 #include "tests/support/raw_http_server.h"
 
-#include "platform/db/connection.h"
-#include "platform/db/query.h"
-
 using namespace anaf_test;
 using testsupport::RawHttpServer;
 
 namespace {
-
-const char *const anaCid = "66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef";
 
 std::string jsonReply(const std::string &body)
 {
@@ -52,7 +47,7 @@ protected:
     void SetUp() override
     {
         AnafTest::SetUp();
-        company.run("UPDATE oauth2_api_anaf_kesp SET cbu = '" + raw.baseUrl() + "/cb'");
+        setCallbackAddress(raw.baseUrl() + "/cb");
     }
 
     AnafSettings rawSettings() const
@@ -60,15 +55,6 @@ protected:
         AnafSettings s = settings();
         s.oauth = raw.baseUrl();
         return s;
-    }
-
-    std::pair<std::string, std::string> stored()
-    {
-        db::Connection connection(testsupport::pgSettings(company.name()));
-        db::Query q(connection, "tokens", "select at, rt from oauth2_client where cid = :c");
-        q.param("c").setString(anaCid);
-        q.open();
-        return {q.asString("at"), q.asString("rt")};
     }
 };
 
@@ -102,7 +88,7 @@ TEST_F(HostileTokenTest, a_refresh_refuses_a_token_that_is_no_text_and_stores_no
     raw.enqueue({jsonReply(R"({"access_token":12345,"refresh_token":"rt-new"})")});
     rawProc.RefreshTokenAnaf("ana", "eFact", code, text, content);
     EXPECT_EQ(code, 200);
-    EXPECT_EQ(stored(), (std::pair<std::string, std::string>{"12345", "rt-new"}));
+    EXPECT_EQ(stored(), (Tokens{"12345", "rt-new"}));
 }
 
 TEST_F(HostileTokenTest, a_renewal_refuses_a_token_that_is_no_text_and_stores_nothing)

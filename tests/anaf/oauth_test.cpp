@@ -2,15 +2,12 @@
 // with the operator's qualified certificate in the personal folder.
 #include "anaf_fixture.h"
 
-#include "platform/db/connection.h"
-#include "platform/db/query.h"
 #include "platform/net/url_text.h"
 
 using namespace anaf_test;
 
 namespace {
 
-const char *const anaCid = "66b0637f167d5ffcce5fe495ab7c3b0db1e256e653767cef";
 const char *const anaSecret = "e121e112afb09be95fcf68dae433928f39f8d319e920fb85b806aea804de827f";
 const char *const callbackPath = "/AnafApi/v1/CallBack";
 
@@ -23,10 +20,6 @@ std::string form(std::initializer_list<std::pair<std::string, std::string>> para
     return text;
 }
 
-struct Tokens {
-    std::string at, rt;
-};
-
 class OAuth : public AnafTest {
 protected:
     std::string callback;
@@ -36,18 +29,8 @@ protected:
         AnafTest::SetUp();
         box.setMode(Mode::Realistic);
         callback = box.baseUrl(Role::Callback) + callbackPath;
-        company.run("UPDATE oauth2_api_anaf_kesp SET cbu = '" + callback + "'");
+        setCallbackAddress(callback);
         std::filesystem::copy_file(box.pki().client("ana").pkcs12File, certificates / "ana.p12");
-    }
-
-    Tokens stored(const std::string &cid = anaCid)
-    {
-        db::Connection connection(testsupport::pgSettings(company.name()));
-        db::Query q(connection, "tokens", "select at, rt from oauth2_client where cid = :c");
-        q.param("c").setString(cid);
-        q.open();
-        EXPECT_EQ(q.recordCount(), 1);
-        return {q.asString("at"), q.asString("rt")};
     }
 };
 

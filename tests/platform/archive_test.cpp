@@ -2,6 +2,7 @@
 // not hold.
 #include "platform/archive/zip_reader.h"
 #include "sandbox/zip_writer.h"
+#include "tests/support/throws.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 
 using tarvokin::archive::ZipError;
 using tarvokin::archive::ZipReader;
+using tarvokin::testsupport::StartsWith;
+using tarvokin::testsupport::throwsMessage;
+using tarvokin::testsupport::ThrowsMessage;
 
 namespace {
 
@@ -34,16 +38,6 @@ std::string claimingSize(std::string zip, std::uint32_t size)
     return zip;
 }
 
-std::string failure(const ZipReader &zip, const std::string &name)
-{
-    try {
-        zip.read(name);
-    } catch (const ZipError &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST(ZipReader, entry_is_read_whole_by_name_ignoring_case)
@@ -52,7 +46,7 @@ TEST(ZipReader, entry_is_read_whole_by_name_ignoring_case)
     const ZipReader zip(bytes);
     EXPECT_EQ(zip.entryCount(), 1);
     EXPECT_EQ(zip.read("semnatura_3001.xml"), invoice);
-    EXPECT_EQ(failure(zip, "3001.xml"), "Fisierul 3001.xml nu exista in arhiva zip");
+    EXPECT_THAT([&] { zip.read("3001.xml"); }, throwsMessage<ZipError>("Fisierul 3001.xml nu exista in arhiva zip"));
 }
 
 TEST(ZipReader, entry_claiming_more_than_it_holds_fails_without_taking_that_memory)
@@ -62,8 +56,8 @@ TEST(ZipReader, entry_claiming_more_than_it_holds_fails_without_taking_that_memo
         SCOPED_TRACE(claimed);
         const std::string bytes = claimingSize(oneEntry("3001.xml", invoice), claimed);
         const ZipReader zip(bytes);
-        const std::string message = failure(zip, "3001.xml");
-        EXPECT_EQ(message.rfind("Fisierul 3001.xml din arhiva zip ", 0), 0u) << message;
+        EXPECT_THAT([&] { zip.read("3001.xml"); },
+                    ThrowsMessage<ZipError>(StartsWith("Fisierul 3001.xml din arhiva zip ")));
     }
 }
 
@@ -76,14 +70,8 @@ TEST(ZipReader, archive_expanding_past_the_bound_is_refused_at_opening)
     two.add("3001.xml", std::string(ZipReader::maxExpandedBytes / 2, 'a'));
     two.add("semnatura_3001.xml", std::string(ZipReader::maxExpandedBytes / 2 + 1, 'b'));
     const std::string archives[] = {claimingSize(oneEntry("3001.xml", invoice), 0xFFFFFF00u), two.finish()};
-    for (const std::string &bytes : archives) {
-        try {
-            ZipReader zip(bytes);
-            ADD_FAILURE() << "opened";
-        } catch (const ZipError &e) {
-            EXPECT_EQ(e.what(), refusal);
-        }
-    }
+    for (const std::string &bytes : archives)
+        EXPECT_THAT([&] { ZipReader zip(bytes); }, throwsMessage<ZipError>(refusal));
     // Exactly at the bound, the archive opens and reads.
     tarvokin::sandbox::ZipWriter full;
     full.add("3001.xml", std::string(ZipReader::maxExpandedBytes - 1, 'a'));

@@ -1,5 +1,7 @@
 #include "own_sandbox.h"
 
+#include "tests/support/temporary_folder.h"
+
 #include <chrono>
 #include <cstdlib>
 
@@ -16,8 +18,7 @@ Options OwnSandbox::defaults()
 
 OwnSandbox::OwnSandbox(Options options) : options_(std::move(options))
 {
-    char pattern[] = "/tmp/tarvokin-own-sandbox-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    folder_ = tarvokin::testsupport::makeTemporaryFolder("tarvokin-own-sandbox");
     options_.stateFolder = folder_;
     restart();
 }

@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include "sandbox/realistic_state.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tarvokin::sandbox::test {
 
@@ -31,8 +32,7 @@ struct SourceFree {
 Sandbox &SandboxTest::sandbox()
 {
     if (!shared) {
-        char pattern[] = "/tmp/tarvokin-sandbox-test-XXXXXX";
-        sharedFolder = mkdtemp(pattern);
+        sharedFolder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-sandbox-test");
         Options options;
         options.stateFolder = sharedFolder;
         options.pageSize = pageSize;
@@ -135,6 +135,11 @@ std::vector<std::string> SandboxTest::keysInOrder(const nlohmann::ordered_json &
     for (const auto &[key, value] : object.items())
         keys.push_back(key);
     return keys;
+}
+
+std::vector<std::string> SandboxTest::memberOrder(const httplib::Result &result)
+{
+    return keysInOrder(nlohmann::ordered_json::parse(result->body));
 }
 
 std::map<std::string, std::string> SandboxTest::xmlAttributes(const std::string &xml)

@@ -48,6 +48,8 @@ public:
     static nlohmann::json json(const httplib::Result &result);
     // The members of a JSON object in the order they were sent.
     static std::vector<std::string> keysInOrder(const nlohmann::ordered_json &object);
+    // The members of an answer's JSON object in the order they were sent.
+    static std::vector<std::string> memberOrder(const httplib::Result &result);
     // Attributes of the root element of an XML answer, and the errorMessage of its Errors child
     // (under the key "Errors").
     static std::map<std::string, std::string> xmlAttributes(const std::string &xml);

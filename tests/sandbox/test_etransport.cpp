@@ -40,12 +40,6 @@ nlohmann::json settled(long long index, const std::string &root = base)
     return state;
 }
 
-// The order of the members as sent, which ANAF keeps fixed.
-std::vector<std::string> memberOrder(const httplib::Result &result)
-{
-    return SandboxTest::keysInOrder(nlohmann::ordered_json::parse(result->body));
-}
-
 TEST_F(Etransport, accepted_upload_carries_uit_declarant_reference_and_warning_in_anafs_order)
 {
     auto accepted = upload(fixture("declaration.xml"));

@@ -4,6 +4,7 @@
 
 #include "sandbox/realistic_state.h"
 #include "sandbox_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tarvokin::sandbox::test {
 namespace {
@@ -195,8 +196,7 @@ TEST_F(Listeners, calls_beyond_the_limit_per_minute_get_429_on_the_api)
 
 TEST_F(Listeners, restart_on_the_same_folder_keeps_certificates_and_uploads)
 {
-    char pattern[] = "/tmp/tarvokin-sandbox-restart-XXXXXX";
-    std::filesystem::path folder = mkdtemp(pattern);
+    std::filesystem::path folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-sandbox-restart");
     Options options;
     options.stateFolder = folder;
     options.processingDelay = std::chrono::milliseconds(0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tarvokin::sandbox::test {
 namespace {
@@ -282,8 +283,7 @@ TEST_F(OtherServices, revoked_tokens_are_refused_afterwards)
 
 TEST_F(OtherServices, a_revocation_holds_after_a_restart)
 {
-    char pattern[] = "/tmp/tarvokin-sandbox-revoke-XXXXXX";
-    std::filesystem::path folder = mkdtemp(pattern);
+    std::filesystem::path folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-sandbox-revoke");
     Options options;
     options.stateFolder = folder;
     options.receivedInvoices = 0;

@@ -7,6 +7,7 @@
 
 #include "sandbox/realistic_state.h"
 #include "sandbox/sandbox_error.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tarvokin::sandbox::test {
 namespace {
@@ -29,8 +30,7 @@ class StateJournal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvokin-state-test-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = tarvokin::testsupport::makeTemporaryFolder("tarvokin-state-test");
         fs::create_directories(root_ / "a");
         fs::create_directories(root_ / "b");
     }

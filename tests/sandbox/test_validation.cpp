@@ -171,6 +171,14 @@ struct ServiceAddress {
     int status;
 };
 
+// The fixture invoice posted to `address`, with the operator's token on the api host.
+httplib::Result postInvoice(const ServiceAddress &address)
+{
+    return SandboxTest::client(address.role)
+        .Post(address.path, address.role == Role::Api ? SandboxTest::bearer() : httplib::Headers{},
+              SandboxTest::fixture("invoice.xml"), "text/plain");
+}
+
 TEST_F(Validation, validation_and_conversion_are_served_under_prod_only)
 {
     const ServiceAddress cases[] = {
@@ -187,9 +195,7 @@ TEST_F(Validation, validation_and_conversion_are_served_under_prod_only)
     };
     for (const auto &address : cases) {
         SCOPED_TRACE(address.path);
-        auto answer = client(address.role)
-                          .Post(address.path, address.role == Role::Api ? bearer() : httplib::Headers{},
-                                fixture("invoice.xml"), "text/plain");
+        auto answer = postInvoice(address);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, address.status);
         if (address.status == 404) {
@@ -208,13 +214,11 @@ TEST_F(Validation, a_path_without_a_standard_gets_the_applications_404)
     };
     for (const auto &address : cases) {
         SCOPED_TRACE(address.path);
-        auto answer = client(address.role)
-                          .Post(address.path, address.role == Role::Api ? bearer() : httplib::Headers{},
-                                fixture("invoice.xml"), "text/plain");
+        auto answer = postInvoice(address);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, address.status);
         EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json");
-        EXPECT_EQ(keysInOrder(nlohmann::ordered_json::parse(answer->body)),
+        EXPECT_EQ(memberOrder(answer),
                   (std::vector<std::string>{"timestamp", "status", "error", "message", "path"}));
         auto body = json(answer);
         EXPECT_EQ(body["status"], 404);

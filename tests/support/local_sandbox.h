@@ -3,6 +3,7 @@
 // Register SandboxEnvironment in main() so that it stops before the process ends.
 
 #include "sandbox/sandbox.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,7 @@ struct LocalSandbox {
     {
         LocalSandbox &s = instance();
         if (!s.box) {
-            char pattern[] = "/tmp/tarvokin-test-sandbox-XXXXXX";
-            s.folder = mkdtemp(pattern);
+            s.folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-test-sandbox");
             sandbox::Options options;
             options.stateFolder = s.folder;
             options.mode = sandbox::Mode::Scripted;

@@ -11,6 +11,10 @@
 
 #include <QPlainTextEdit>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace workbench_test {
 
 class AnafWorkbenchFixture : public WorkbenchFixture {
@@ -63,6 +67,30 @@ protected:
         tarvokin::db::Query q(connection, "q", sql);
         q.open();
         return column(q, field);
+    }
+
+    // The rows of a company table, as text.
+    std::string count(const std::string &table)
+    {
+        return values("select count(*)::text as n from " + table, "n").at(0);
+    }
+
+    // The queries of the API requests whose path ends with `pathEnd`, in the order asked, as far
+    // back as the sandbox's log reaches.
+    std::vector<std::string> queriesTo(std::string_view pathEnd) const
+    {
+        std::vector<std::string> queries;
+        for (const auto &r : box->script().requests(tarvokin::sandbox::Role::Api))
+            if (r.path.ends_with(pathEnd))
+                queries.push_back(r.rawQuery);
+        return queries;
+    }
+
+    // The whole number a query carries as `name=` (a list's startTime or endTime, in milliseconds).
+    static long long queryNumber(const std::string &query, const std::string &name)
+    {
+        const auto at = query.find(name + "=");
+        return std::stoll(query.substr(at + name.size() + 1));
     }
 };
 

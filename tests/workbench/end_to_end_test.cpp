@@ -57,7 +57,7 @@ TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
     // 6 received invoices and 3 messages of the uploads, 4 a page.
     EXPECT_EQ(log.filter(" - pagina ").size(), 3) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains("Nr. mesaje preluate = 9")) << log.join('\n').toStdString();
-    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"9"});
+    EXPECT_EQ(count("anaf_e_fact_msg_toate"), "9");
     EXPECT_EQ(values("select count(distinct msg_id)::text as n from anaf_e_fact_msg_toate", "n"),
               std::vector<std::string>{"9"});
     // The supplier invoices, with their data read from the XML.
@@ -103,7 +103,7 @@ TEST_F(EndToEnd, upload_poll_and_download_file_every_message_once)
     EXPECT_FALSE(logLines().contains("Nu sunt mesaje noi de preluat."));
     EXPECT_TRUE(logLines().contains("Nr. mesaje preluate = 0"));
     EXPECT_TRUE(logLines().contains("Nr. mesaje nepreluate din cauza erorilor = 9"));
-    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"0"});
+    EXPECT_EQ(count("anaf_e_fact_msg_toate"), "0");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -116,8 +116,8 @@ TEST_F(EndToEnd, a_restarted_sandbox_lists_the_same_messages_and_none_is_stored_
     restartSandbox();
     form->ButtonPreluareMsjSpv->click();
     EXPECT_TRUE(logLines().contains("Nu sunt mesaje noi de preluat.")) << logLines().join('\n').toStdString();
-    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_furn_msg", "n"), std::vector<std::string>{"6"});
-    EXPECT_EQ(values("select count(*)::text as n from anaf_e_fact_msg_toate", "n"), std::vector<std::string>{"6"});
+    EXPECT_EQ(count("anaf_e_fact_furn_msg"), "6");
+    EXPECT_EQ(count("anaf_e_fact_msg_toate"), "6");
     EXPECT_TRUE(errors.empty());
 }
 

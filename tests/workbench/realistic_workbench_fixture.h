@@ -7,6 +7,7 @@
 #include "platform/ui/prompter.h"
 #include "sandbox/realistic_state.h"
 #include "tests/support/local_zone.h"
+#include "tests/support/temporary_folder.h"
 
 #include <filesystem>
 #include <memory>
@@ -27,8 +28,7 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/tarvokin-realistic-sandbox-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = tarvokin::testsupport::makeTemporaryFolder("tarvokin-realistic-sandbox");
         options.stateFolder = folder;
         options.mode = tarvokin::sandbox::Mode::Realistic;
         sandboxOptions(options);

@@ -86,19 +86,12 @@ protected:
     std::vector<std::string> pagesAsked() const
     {
         std::vector<std::string> pages;
-        for (const auto &r : box->script().requests(Role::Api))
-            if (r.path == listPath)
-                pages.push_back(r.rawQuery.substr(r.rawQuery.rfind('=') + 1));
+        for (const std::string &query : queriesTo(listPath))
+            pages.push_back(query.substr(query.rfind('=') + 1));
         return pages;
     }
 
-    int downloadsAsked() const
-    {
-        int n = 0;
-        for (const auto &r : box->script().requests(Role::Api))
-            n += r.path == downloadPath ? 1 : 0;
-        return n;
-    }
+    std::size_t downloadsAsked() const { return box->script().countRequests("/descarcare"); }
 
     std::vector<std::string> stored() { return values("select msg_id from anaf_e_fact_msg_toate order by msg_id", "msg_id"); }
 };

@@ -120,7 +120,7 @@ TEST_F(SpvDownload, walks_every_page_logs_each_failed_message_files_the_stored_o
     listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 1));
     form->ButtonPreluareMsjSpv->click();
     EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nu sunt mesaje noi de preluat.", " - Gata"}));
-    EXPECT_EQ(downloadsAsked(), 0);
+    EXPECT_EQ(downloadsAsked(), 0u);
     EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
 }
 

@@ -25,13 +25,6 @@ Answer tooManyCalls(const std::string &retryAfter)
     return answer;
 }
 
-// The moments a list request was asked with, in milliseconds.
-long long bound(const std::string &query, const std::string &name)
-{
-    const auto at = query.find(name + "=");
-    return std::stoll(query.substr(at + name.size() + 1));
-}
-
 TEST_F(SpvDownload, the_statements_file_what_the_message_routine_did_not_and_the_grid_shows_it)
 {
     inCompany("CREATE OR REPLACE FUNCTION o_anaf_e_fact_msg_ins(pidmesaj text, pindexincarcare text, pmesaj text,"
@@ -59,10 +52,10 @@ TEST_F(SpvDownload, the_statements_file_what_the_message_routine_did_not_and_the
                      "v"),
               (std::vector<std::string>{"3001 F-77 2026-03-20 380 Furnizor Test SRL 119.00 19.00",
                                         "3009 F-77 2026-03-20 380 Demo Agro 119.00 19.00"}));
-    EXPECT_EQ(values("select msg_id || ' ' || msg_tip || ' ' || (msg_xml = $$" + supplierInvoice +
-                         "$$) || ' ' || (msg_zip is not null) as v from anaf_e_fact_furn_msg",
+    EXPECT_EQ(values("select msg_id || ' ' || msg_tip || ' ' || (msg_zip is not null) as v from anaf_e_fact_furn_msg",
                      "v"),
-              std::vector<std::string>{"3001 FACTURA PRIMITA true true"});
+              std::vector<std::string>{"3001 FACTURA PRIMITA true"});
+    EXPECT_EQ(values("select msg_xml from anaf_e_fact_furn_msg", "msg_xml"), std::vector<std::string>{supplierInvoice});
     EXPECT_EQ(values("select nr_doc || ' ' || id_mesaj || ' ' || mesaj_tip || ' ' || index_incarcare || ' ' ||"
                      " mesaj_data || ' ' || (mesaj_semnatura = '<Signature/>') as v from anaf_e_fact_msg",
                      "v"),
@@ -104,7 +97,7 @@ TEST_F(SpvDownload, a_refusal_other_than_stored_already_is_logged_with_the_messa
     EXPECT_EQ(log.mid(3), (QStringList{"Nr. mesaje preluate = 0", "Nr. mesaje nepreluate din cauza erorilor = 1",
                                        " - Gata"}))
         << log.join('\n').toStdString();
-    EXPECT_EQ(downloadsAsked(), 1);
+    EXPECT_EQ(downloadsAsked(), 1u);
     // Nothing of a refused message is filed.
     EXPECT_EQ(values("select msg_id from anaf_e_fact_furn_msg order by msg_id", "msg_id"), std::vector<std::string>{"3001"});
     EXPECT_TRUE(errors.empty());
@@ -155,7 +148,7 @@ TEST_F(SpvDownload, a_limit_that_never_lifts_fails_the_message_after_a_bounded_n
     form->ButtonPreluareMsjSpv->click();
 
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
-    EXPECT_EQ(downloadsAsked(), 6);
+    EXPECT_EQ(downloadsAsked(), 6u);
     const QStringList log = lines();
     EXPECT_EQ(log.filter(limitWait).size(), 5);
     EXPECT_EQ(log.mid(log.size() - 4),
@@ -183,13 +176,10 @@ TEST_F(SpvDownload, a_long_run_asks_later_pages_with_the_start_moved_by_the_time
     form->ButtonPreluareMsjSpv->click();
 
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
-    std::vector<std::string> queries;
-    for (const auto &r : box->script().requests(Role::Api))
-        if (r.path == listPath)
-            queries.push_back(r.rawQuery);
+    const std::vector<std::string> queries = queriesTo(listPath);
     ASSERT_EQ(queries.size(), 2u);
-    EXPECT_GE(bound(queries[1], "startTime") - bound(queries[0], "startTime"), 2000);
-    EXPECT_EQ(bound(queries[1], "endTime"), bound(queries[0], "endTime"));
+    EXPECT_GE(queryNumber(queries[1], "startTime") - queryNumber(queries[0], "startTime"), 2000);
+    EXPECT_EQ(queryNumber(queries[1], "endTime"), queryNumber(queries[0], "endTime"));
     EXPECT_EQ(stored(), (std::vector<std::string>{"3001", "3002"}));
 }
 
@@ -238,9 +228,8 @@ TEST_F(SpvDownload, two_operators_downloading_at_the_same_moment_each_file_their
 
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
     std::set<std::string> asked;
-    for (const auto &r : box->script().requests(Role::Api))
-        if (r.path == downloadPath)
-            asked.insert(r.rawQuery.substr(r.rawQuery.find('=') + 1));
+    for (const std::string &query : queriesTo(downloadPath))
+        asked.insert(query.substr(query.find('=') + 1));
     EXPECT_EQ(asked, ours);
     EXPECT_EQ(theySaw, theirs);
     std::set<std::string> both = ours;

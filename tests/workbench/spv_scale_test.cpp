@@ -6,7 +6,6 @@
 #include <QTest>
 
 using namespace workbench_test;
-using tarvokin::sandbox::Role;
 
 namespace {
 
@@ -22,19 +21,9 @@ protected:
         options.downloadLatency = std::chrono::milliseconds(5);
     }
 
-    std::string count(const std::string &table)
-    {
-        return values("select count(*)::text as n from " + table, "n").at(0);
-    }
-
     long long startAsked(std::size_t page) const
     {
-        std::vector<std::string> queries;
-        for (const auto &r : box->script().requests(Role::Api))
-            if (r.path.ends_with("/listaMesajePaginatieFactura"))
-                queries.push_back(r.rawQuery);
-        const std::string &query = queries.at(page);
-        return std::stoll(query.substr(query.find("startTime=") + 10));
+        return queryNumber(queriesTo("/listaMesajePaginatieFactura").at(page), "startTime");
     }
 };
 
