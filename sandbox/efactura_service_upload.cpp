@@ -125,6 +125,7 @@ Answer EfacturaService::upload(const RequestRecord &request, const Caller &calle
                 upload.partnerCif = invoice->cif;
     } else if (*standard != "CII") {
         // CII documents are taken as they come: the rules below read UBL only.
+        document.reset(); // the invoice's rules read the text afresh
         UblInvoice invoice;
         try {
             invoice = UblInvoice::parse(request.body);

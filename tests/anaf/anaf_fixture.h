@@ -117,6 +117,17 @@ protected:
         update.execute();
     }
 
+    // Sets one column of a client's row in oauth2_client (`column` is a name written in the test).
+    void setClientColumn(const char *column, const std::string &value, const std::string &cid = anaCid)
+    {
+        tarvokin::db::Connection connection(tarvokin::testsupport::pgSettings(company.name()));
+        tarvokin::db::SqlStatement update(connection, "client",
+                                          std::string("UPDATE oauth2_client SET ") + column + " = :v WHERE cid = :cid");
+        update.param("v").setString(value);
+        update.param("cid").setString(cid);
+        update.execute();
+    }
+
     // The tokens oauth2_client keeps for a client id, which must have exactly one row.
     Tokens stored(const std::string &cid = anaCid)
     {

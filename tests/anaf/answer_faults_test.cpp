@@ -59,7 +59,10 @@ protected:
 
     void startFromEarlierUpload()
     {
-        company.run("DELETE FROM anaf_e_fact WHERE nr_doc = '" + key.nrDoc + "'");
+        tarvokin::db::Connection connection(tarvokin::testsupport::pgSettings(company.name()));
+        tarvokin::db::SqlStatement forget(connection, "forget", "DELETE FROM anaf_e_fact WHERE nr_doc = :nr");
+        forget.param("nr").setString(key.nrDoc);
+        forget.execute();
         putRecord(key, "4000", "nok");
         box.script().clear();
         rawServer.clear();

@@ -95,7 +95,7 @@ TEST_F(OAuth, a_renewal_through_the_callback_receiver_stores_tokens_the_api_acce
     proc.TestOAuthAnaf("eFact");
 
     // The spent refresh token is refused: the outcome comes back and nothing is stored.
-    company.run("UPDATE oauth2_client SET rt = '" + renewed.rt + "' WHERE cid = '" + anaCid + "'");
+    setClientColumn("rt", renewed.rt);
     proc.RefreshTokenAnaf("ana", "eFact", code200, text, content);
     EXPECT_EQ(code200, 400);
     EXPECT_NE(content.find("invalid_grant"), std::string::npos);
@@ -195,7 +195,7 @@ TEST_F(OAuth, a_refresh_returns_refusals_and_raises_on_answers_it_cannot_read)
 {
     int code = 0;
     std::string text, content;
-    company.run(std::string("UPDATE oauth2_client SET cs = 'gresit' WHERE cid = '") + anaCid + "'");
+    setClientColumn("cs", "gresit");
     proc.RefreshTokenAnaf("ana", "eFact", code, text, content);
     EXPECT_EQ(code, 400);
     EXPECT_NE(content.find("invalid_client"), std::string::npos);
@@ -237,7 +237,7 @@ TEST_F(OAuth, a_refresh_returns_refusals_and_raises_on_answers_it_cannot_read)
 
 TEST_F(OAuth, a_token_the_api_refuses_fails_the_test_with_its_status)
 {
-    company.run(std::string("UPDATE oauth2_client SET at = 'expirat' WHERE cid = '") + anaCid + "'");
+    setClientColumn("at", "expirat");
     const std::string message = failure([&] { proc.TestOAuthAnaf("eFact"); });
     EXPECT_EQ(message.rfind("(TestOAuthAnaf) Eroare verificare autorizare AccessToken. StatusCode=401, content=", 0), 0u)
         << message;

@@ -22,7 +22,12 @@ protected:
 
     std::string stareOf(const std::string &nrDoc)
     {
-        auto found = values("select coalesce(stare, '<null>') as s from anaf_e_fact where nr_doc = '" + nrDoc + "'", "s");
+        tarvokin::db::Connection connection(pgSettings(companyDb));
+        tarvokin::db::Query q(connection, "stare",
+                              "select coalesce(stare, '<null>') as s from anaf_e_fact where nr_doc = :nr");
+        q.param("nr").setString(nrDoc);
+        q.open();
+        const auto found = column(q, "s");
         return found.empty() ? "<none>" : found.front();
     }
 };
