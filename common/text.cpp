@@ -19,4 +19,18 @@ std::size_t characterCount(std::string_view text)
     return count;
 }
 
+std::string excerpt(std::string_view text, std::size_t shown)
+{
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            continue;
+        if (characters++ == shown)
+            break;
+    }
+    if (end == text.size())
+        return std::string(text);
+    return std::string(text.substr(0, end)) + "... (" + std::to_string(characterCount(text)) + " caractere in total)";
+}
+
 } // namespace tarvokin

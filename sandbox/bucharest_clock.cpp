@@ -1,5 +1,6 @@
 #include "sandbox/bucharest_clock.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace tarvokin::sandbox {
@@ -7,6 +8,8 @@ namespace tarvokin::sandbox {
 namespace {
 
 using namespace std::chrono;
+
+std::atomic<std::int64_t> advancedMillis{0};
 
 // EU summer time starts and ends at 01:00 UTC on the last Sunday of March and October.
 sys_seconds lastSundayAtOneUtc(year y, month m)
@@ -55,7 +58,17 @@ BucharestClock::LocalMillis BucharestClock::local(SysMillis moment)
 
 BucharestClock::SysMillis BucharestClock::now()
 {
-    return floor<milliseconds>(system_clock::now());
+    return floor<milliseconds>(system_clock::now()) + milliseconds(advancedMillis.load());
+}
+
+void BucharestClock::advance(milliseconds by)
+{
+    advancedMillis += by.count();
+}
+
+void BucharestClock::resetAdvance()
+{
+    advancedMillis = 0;
 }
 
 BucharestClock::SysMillis BucharestClock::fromUnixMillis(std::int64_t millis)

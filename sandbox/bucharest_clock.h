@@ -17,7 +17,13 @@ public:
     static LocalMillis local(SysMillis moment);
     static bool summerTime(SysMillis moment);
 
+    // The sandbox's current time: the machine's clock, moved by what advance() added.
     static SysMillis now();
+    // Moves the sandbox's clock forward (or back, when negative) by `by` for every sandbox of the
+    // process, as ANAF's clock does when it runs apart from the client's: tests use it for a
+    // client machine that slept, or a clock that jumped. resetAdvance() brings it back.
+    static void advance(std::chrono::milliseconds by);
+    static void resetAdvance();
     static SysMillis fromUnixMillis(std::int64_t millis);
     static std::int64_t unixMillis(SysMillis moment);
 

@@ -17,7 +17,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TfMorlidex_Fact;
@@ -145,6 +148,10 @@ public:
     // forward by that time, so that it never falls more than 60 days before the request; the end
     // stays.
     static SpvWindow spvWindowAfter(const SpvWindow &window, std::chrono::steady_clock::duration elapsed);
+    // The time passed since a reading, measured on both clocks: the steady clock stands still while
+    // the machine sleeps, and the wall clock can be set back. The larger counts; never negative.
+    static std::chrono::steady_clock::duration spvElapsed(std::chrono::steady_clock::duration steady,
+                                                          std::chrono::system_clock::duration wall);
 
     // Builds both grids bound to their lists, unless built already; showing the form does it.
     void ensureGridsBuilt();
@@ -172,10 +179,17 @@ public:
     void ButtonPreluareStariClick();
     // "Preluare mesaje din SPV (ultimele 60 zile)": downloads the SPV messages of the last 60 days
     // page by page, stores each one, files them in the company database and logs the count.
-    // Pending events run before every page. A page that fails ends the download; what was stored
-    // stays. In "prod" a message stored whole already is not downloaded again. ANAF's answer 429 is
-    // waited out (see anaf_rate_limit.h), with pending events running meanwhile, and the request
-    // asked again. Messages that fail are logged and counted apart from those taken.
+    // Pending events run before every page and every message, and the program's stop is honoured
+    // there; a press of this button meanwhile is answered with a log line and starts nothing. Each
+    // page's rows are read into memory before its messages are downloaded, and a message listed
+    // twice in one run is downloaded once. A page that fails ends the download; what was stored
+    // stays. A page refused because its window fell outside ANAF's 60 days (its clock and ours
+    // apart) is asked once more with a fresh reading of the time. Pages stop when one brings no
+    // new message or when the list's own count of messages allows no more. In "prod" a message
+    // stored whole already is not downloaded again. ANAF's answer 429 is waited out (see
+    // anaf_rate_limit.h) and the request asked again; a request still refused after its waits ends
+    // the asking, and the run files what it has, saying how many messages were left. Messages that
+    // fail are logged and counted apart from those taken.
     void ButtonPreluareMsjSpvClick();
     // The program is ending: a walk in progress (and any started afterwards) stops at its next
     // pause for pending events, without another request and without its closing lines.
@@ -233,18 +247,40 @@ private:
     // list gives empty key values.
     void validateCurrent(bool &validat, std::string &err);
     QString currentNumber() const;
-    // Messages of one SPV download: stored by this run, and failed (not stored, to be asked for again).
-    struct SpvTally {
-        int taken = 0;
-        int failed = 0;
+    // One message of an SPV list page, as the walk keeps it.
+    struct SpvListed {
+        std::string id, idSolicitare, cif, detalii, tip, dataCreare;
     };
-    // Downloads and stores the messages of dsTempListaMesaje, adding them up in `tally`; false when
-    // the walks were stopped during a wait.
-    bool downloadListedMessages(SpvTally &tally);
+    // What one SPV download has done so far.
+    struct SpvRun {
+        int taken = 0;  // stored by this run
+        int failed = 0; // not stored because of an error; a later run asks for them again
+        // The messages (id, creation date) listed in this run, and how many of them were dealt
+        // with: taken, failed, or skipped as stored already.
+        std::set<std::pair<std::string, std::string>> listed;
+        long long handled = 0;
+        // The list's own count of its messages, from the latest page that gave it.
+        std::optional<long long> listTotal;
+        // ANAF's limit outlasted the waits of one request: nothing more was asked.
+        bool limitHeld = false;
+    };
+    // How a step that asks ANAF ended.
+    enum class SpvStep { Done, LimitHeld, Stopped };
+    class SpvClock;
+    // Asks for list page `nrPag`, waiting out ANAF's limit and taking the time again once when
+    // ANAF refuses the window.
+    SpvStep askListPage(SpvClock &clock, int nrPag, int &statusCode, std::string &body);
+    // The rows the page routine left in temp_lista_mesaje, read into memory.
+    std::vector<SpvListed> readListedPage();
+    // Downloads and stores the messages of one page that this run has not listed before, adding
+    // them up in `run`.
+    SpvStep downloadListedMessages(const std::vector<SpvListed> &rows, SpvRun &run);
+    SpvStep downloadMessage(const SpvListed &message, SpvRun &run);
     bool storedWhole(const std::string &idMesaj, const std::string &dataCreare);
     // Logs that ANAF's per-minute limit was met and waits as its last answer asks; false when the
     // walks were stopped meanwhile.
     bool waitForAnafLimit(const char *operation);
+    void logSpvTally(const SpvRun &run);
     void runFilingStatement(tarvokin::db::SqlStatement &statement, const char *label);
 
     std::unique_ptr<Ui::TfMorlidex_Fact> ui_;
@@ -253,4 +289,5 @@ private:
     TdmProcAnaf *dmProcAnaf_ = nullptr;
     TfDocEfact *docEfact_ = nullptr;
     bool walksStopped_ = false;
+    bool spvDownloadRunning_ = false;
 };

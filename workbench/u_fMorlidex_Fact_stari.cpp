@@ -2,6 +2,7 @@
 #include "workbench/u_fMorlidex_Fact.h"
 
 #include "anaf/u_fProcAnaf.h"
+#include "common/text.h"
 #include "platform/ui/grid_table_view.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ void TfMorlidex_Fact::ButtonPreluareStariClick()
                     log(prefix + ", stare actualizata");
                 } else {
                     log(prefix + ", err. http, StatusCode=" + QString::number(statusCode));
-                    log(prefix + ", content=" + QString::fromStdString(content));
+                    log(prefix + ", content=" + QString::fromStdString(excerpt(content)));
                 }
             } catch (const std::exception &failure) {
                 log(prefix + ", err=" + QString::fromUtf8(failure.what()));

@@ -159,6 +159,8 @@ TEST_F(SpvDownload, a_page_that_fails_ends_the_download_and_keeps_what_was_store
     struct Case {
         Answer third;
         std::string error;
+        // ANAF's refusal of the window by its own clock: asked once more with the time read again.
+        bool askedAgain = false;
     } cases[] = {
         {Answer::text(400, "{\"message\":\"x\"}", "application/json"),
          "(GetListaMesajeCuPag/+Api) StatusCode= 400. Eroare = {\"message\":\"x\"}."},
@@ -166,7 +168,8 @@ TEST_F(SpvDownload, a_page_that_fails_ends_the_download_and_keeps_what_was_store
          "(GetListaMesajeCuPag/+Api) Eroare=Nu exista mesaje in intervalul selectat."},
         {Answer::json(200, {{"eroare", "endTime = 29-03-2026 14:05:06 nu poate in viitor fata de momentul requestului"}}),
          "(GetListaMesajeCuPag/+Api) Eroare=endTime = 29-03-2026 14:05:06 nu poate in viitor fata de momentul "
-         "requestului."},
+         "requestului.",
+         true},
         {Answer::text(200, "{\"mesaje\":[]}", "application/json"), malformed + "{\"mesaje\":[]}."},
         {Answer::text(200, "{\"numar_total_pagini\":-1}", "application/json"),
          malformed + "{\"numar_total_pagini\":-1}."},
@@ -186,6 +189,8 @@ TEST_F(SpvDownload, a_page_that_fails_ends_the_download_and_keeps_what_was_store
         listPage(page({{"3002", "5002", "FACTURA PRIMITA"}}, 3));
         download(archive("5002"));
         box->script().enqueue(Role::Api, "GET", listPath, c.third);
+        if (c.askedAgain)
+            box->script().enqueue(Role::Api, "GET", listPath, c.third);
 
         form->ButtonPreluareMsjSpv->click();
 
@@ -196,7 +201,11 @@ TEST_F(SpvDownload, a_page_that_fails_ends_the_download_and_keeps_what_was_store
             EXPECT_NE(errors[0].toStdString().find(c.error), std::string::npos) << errors[0].toStdString();
         else
             EXPECT_EQ(errors[0].toStdString(), c.error);
-        EXPECT_EQ(lines().back(), " - pagina 3") << c.error;
+        if (c.askedAgain)
+            EXPECT_TRUE(lines().back().endsWith(". Se citeste din nou ora si se cere din nou pagina 3.")) << c.error;
+        else
+            EXPECT_EQ(lines().back(), " - pagina 3") << c.error;
+        EXPECT_EQ(queriesTo(listPath).size(), c.askedAgain ? 4u : 3u) << c.error;
         EXPECT_EQ(stored(), (std::vector<std::string>{"3001", "3002"}));
     }
 }
@@ -238,7 +247,7 @@ TEST_F(SpvDownload, in_test_every_message_is_downloaded_and_counted_but_none_sto
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SpvDownload, a_search_and_a_second_download_pressed_at_a_page_pause_run_inside_it_without_harm)
+TEST_F(SpvDownload, a_search_runs_inside_the_download_and_a_second_download_pressed_meanwhile_is_refused)
 {
     box->script().always(Role::Api, "GET", listPath, Answer::json(200, page({{"3001", "5001", "FACTURA PRIMITA"}}, 1)));
     box->script().always(Role::Api, "GET", downloadPath, archive("5001"));
@@ -252,9 +261,11 @@ TEST_F(SpvDownload, a_search_and_a_second_download_pressed_at_a_page_pause_run_i
 
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
     EXPECT_EQ(nested, 1);
-    // The second download stored the message; the first, going on, finds it stored.
-    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 1", " - Gata",
-                                    "Nu sunt mesaje noi de preluat.", " - Gata"}));
+    // The second press starts nothing: the first run goes on and takes the message.
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1",
+                                    "Preluarea mesajelor din SPV este deja in curs; apasarea nu porneste o a doua preluare.",
+                                    "Nr. mesaje preluate = 1", " - Gata"}));
+    EXPECT_EQ(downloadsAsked(), 1u);
     EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
     EXPECT_GT(form->dsDoc.recordCount(), 0);
 }

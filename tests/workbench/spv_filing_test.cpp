@@ -141,21 +141,60 @@ TEST_F(SpvDownload, anafs_limit_is_waited_out_with_the_interface_alive_and_the_r
     EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
 }
 
-TEST_F(SpvDownload, a_limit_that_never_lifts_fails_the_message_after_a_bounded_number_of_waits)
+// A limit that does not lift ends the asking once one request has used its waits: the run files what
+// it has and says how many messages it left; the next run, served, takes them.
+TEST_F(SpvDownload, a_limit_that_never_lifts_ends_the_asking_after_one_requests_waits_and_the_next_run_takes_the_rest)
 {
-    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}}, 1));
+    nlohmann::json listed = page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"},
+                                  {"3003", "5003", "FACTURA PRIMITA"}},
+                                 2);
+    listed["numar_total_inregistrari"] = 5;
+    listed["numar_total_inregistrari_per_pagina"] = 3;
+    listPage(listed);
+    download(archive("5001"));
     box->script().always(Role::Api, "GET", downloadPath, tooManyCalls("0"));
     form->ButtonPreluareMsjSpv->click();
 
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
-    EXPECT_EQ(downloadsAsked(), 6u);
+    EXPECT_EQ(downloadsAsked(), 7u);
+    EXPECT_EQ(queriesTo(listPath).size(), 1u);
     const QStringList log = lines();
     EXPECT_EQ(log.filter(limitWait).size(), 5);
-    EXPECT_EQ(log.mid(log.size() - 4),
+    EXPECT_EQ(log.mid(log.size() - 5),
               (QStringList{"(GetMesajToate/+Api) Eroare =(GetMesajToateApi) Eroare : S-a depasit limita maxima de 100 de "
                            "apeluri pe minut, stabilita de catre ANAF. Reluati descarcarea.",
-                           "Nr. mesaje preluate = 0", "Nr. mesaje nepreluate din cauza erorilor = 1", " - Gata"}));
-    EXPECT_TRUE(stored().empty());
+                           "Nr. mesaje preluate = 1",
+                           "ANAF nu a ridicat limita de apeluri pe minut: nu s-au mai cerut alte mesaje sau pagini.",
+                           "Nr. mesaje lasate pentru preluarea urmatoare = 4", " - Gata"}));
+    EXPECT_EQ(stored(), std::vector<std::string>{"3001"});
+
+    box->script().clear();
+    listPage(listed);
+    download(archive("5002"));
+    download(archive("5003"));
+    listPage(page({{"3004", "5004", "FACTURA PRIMITA"}, {"3005", "5005", "FACTURA PRIMITA"}}, 2));
+    download(archive("5004"));
+    download(archive("5005"));
+    form->ButtonPreluareMsjSpv->click();
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(lines().mid(lines().size() - 2), (QStringList{"Nr. mesaje preluate = 4", " - Gata"}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"3001", "3002", "3003", "3004", "3005"}));
+}
+
+// A list page that ANAF keeps refusing ends the asking the same way, before anything is listed.
+TEST_F(SpvDownload, a_list_page_that_the_limit_keeps_refusing_ends_the_run_with_its_closing_lines)
+{
+    box->script().always(Role::Api, "GET", listPath, tooManyCalls("0"));
+    form->ButtonPreluareMsjSpv->click();
+
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(queriesTo(listPath).size(), 6u);
+    const QStringList log = lines();
+    EXPECT_EQ(log.mid(log.size() - 4),
+              (QStringList{"Nr. mesaje preluate = 0",
+                           "ANAF nu a ridicat limita de apeluri pe minut: nu s-au mai cerut alte mesaje sau pagini.",
+                           "Lista de mesaje nu a putut fi citita: toate mesajele raman pentru preluarea urmatoare.",
+                           " - Gata"}));
 }
 
 TEST_F(SpvDownload, a_long_run_asks_later_pages_with_the_start_moved_by_the_time_it_took)
