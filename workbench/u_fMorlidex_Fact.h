@@ -40,6 +40,7 @@ class QPushButton;
 class TdmCon;
 class TdmProcAnaf;
 class TfDocEfact;
+class SpvClock;
 class TfProcAnaf;
 
 class TfMorlidex_Fact : public QWidget {
@@ -266,7 +267,6 @@ private:
     };
     // How a step that asks ANAF ended.
     enum class SpvStep { Done, LimitHeld, Stopped };
-    class SpvClock;
     // Asks for list page `nrPag`, waiting out ANAF's limit and taking the time again once when
     // ANAF refuses the window.
     SpvStep askListPage(SpvClock &clock, int nrPag, int &statusCode, std::string &body);

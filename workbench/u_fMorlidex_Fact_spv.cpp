@@ -8,15 +8,14 @@
 #include "common/unix_time.h"
 #include "company/u_dmCon.h"
 #include "workbench/anaf_rate_limit.h"
+#include "workbench/spv_clock.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QScopeGuard>
-#include <QTimeZone>
 
-#include <algorithm>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -58,29 +57,6 @@ int pageTotal(const nlohmann::json &page, const std::string &body)
     return std::stoi(text);
 }
 
-// The time service reads the clock of Europe/Bucharest, while the list's bounds are taken as the
-// machine's own wall-clock time: the reading is carried over to the machine's zone, which changes
-// nothing on a workstation set to Romanian time. Without the zone's rules the reading stays as it is.
-DateTime bucharestToLocal(DateTime bucharest)
-{
-    using namespace std::chrono;
-    const QTimeZone zone("Europe/Bucharest");
-    if (!zone.isValid())
-        return bucharest;
-    const auto days = floor<std::chrono::days>(bucharest);
-    const year_month_day ymd{days};
-    const hh_mm_ss<microseconds> time{bucharest - days};
-    const QDateTime there(QDate(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day())),
-                          QTime(int(time.hours().count()), int(time.minutes().count()),
-                                int(time.seconds().count())),
-                          zone);
-    const QDateTime here = there.toLocalTime();
-    const QDate d = here.date();
-    const QTime t = here.time();
-    return makeDateTime(Date{year{d.year()} / d.month() / d.day()}, t.hour(), t.minute(), t.second()) +
-           time.subseconds();
-}
-
 // Why a list page's body is no JSON object: too large to read, or not an object at all.
 std::string notAnObject(const std::string &body)
 {
@@ -88,92 +64,6 @@ std::string notAnObject(const std::string &body)
 }
 
 } // namespace
-
-TfMorlidex_Fact::SpvWindow TfMorlidex_Fact::spvWindow(std::optional<DateTime> serviceTime, DateTime localNow)
-{
-    using namespace std::chrono;
-    SpvWindow window;
-    if (serviceTime) {
-        window.end = *serviceTime - milliseconds(1000);
-        window.start = window.end - days(60) + milliseconds(9000);
-    } else {
-        window.start = localNow - days(60) + milliseconds(60000);
-        window.end = localNow - milliseconds(60000);
-    }
-    // Sixty calendar days back across the end of summer time last an hour longer than sixty days,
-    // and ANAF refuses a start older than that: the start then moves forward by the difference.
-    const auto wallSpan = duration_cast<seconds>(window.end - window.start);
-    const auto elapsed = seconds(unixSecondsOf(window.end) - unixSecondsOf(window.start));
-    if (elapsed > wallSpan)
-        window.start += elapsed - wallSpan;
-    return window;
-}
-
-TfMorlidex_Fact::SpvWindow TfMorlidex_Fact::spvWindowAfter(const SpvWindow &window,
-                                                           std::chrono::steady_clock::duration elapsed)
-{
-    using namespace std::chrono;
-    SpvWindow moved = window;
-    if (elapsed > steady_clock::duration::zero())
-        moved.start += ceil<microseconds>(elapsed);
-    return moved;
-}
-
-std::chrono::steady_clock::duration TfMorlidex_Fact::spvElapsed(std::chrono::steady_clock::duration steady,
-                                                                std::chrono::system_clock::duration wall)
-{
-    using namespace std::chrono;
-    const auto wallOnSteady = duration_cast<steady_clock::duration>(wall);
-    return std::max({steady, wallOnSteady, steady_clock::duration::zero()});
-}
-
-// The download's window and the moment it was read, from which the start moves forward.
-class TfMorlidex_Fact::SpvClock {
-public:
-    // Reads the time service; a service that fails or gives no reading leaves the window to the
-    // local clock. The time counts from just before the request, so a slow answer moves the start.
-    static SpvClock read(TfProcAnaf &anaf)
-    {
-        SpvClock clock;
-        clock.steadyBase_ = std::chrono::steady_clock::now();
-        clock.wallBase_ = std::chrono::system_clock::now();
-        std::optional<DateTime> serviceTime;
-        try {
-            DateTime reading;
-            if (anaf.GetDateTime_Timeapi(reading))
-                serviceTime = bucharestToLocal(reading);
-        } catch (const std::exception &) {
-        }
-        if (!serviceTime) {
-            // The local clock is read now, whatever time the failed request took.
-            clock.steadyBase_ = std::chrono::steady_clock::now();
-            clock.wallBase_ = std::chrono::system_clock::now();
-        }
-        clock.window_ = spvWindow(serviceTime, tarvokin::now());
-        return clock;
-    }
-
-    // The window to ask with now.
-    SpvWindow current() const
-    {
-        return spvWindowAfter(window_, spvElapsed(std::chrono::steady_clock::now() - steadyBase_,
-                                                  std::chrono::system_clock::now() - wallBase_));
-    }
-
-    // Takes the fresh reading's start and base; the end stays, so that no message made meanwhile
-    // shifts the pages, unless the fresh reading puts it in ANAF's future.
-    void retake(const SpvClock &fresh)
-    {
-        const DateTime end = std::min(window_.end, fresh.window_.end);
-        *this = fresh;
-        window_.end = end;
-    }
-
-private:
-    SpvWindow window_;
-    std::chrono::steady_clock::time_point steadyBase_;
-    std::chrono::system_clock::time_point wallBase_;
-};
 
 namespace {
 

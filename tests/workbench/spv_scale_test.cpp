@@ -56,7 +56,12 @@ TEST_F(SpvScale, one_click_files_every_message_of_three_pages_and_a_second_asks_
     const std::size_t downloads = box->script().countRequests("/descarcare");
     form->ButtonPreluareMsjSpv->click();
     log = logLines();
-    EXPECT_EQ(box->script().countRequests("/listaMesajePaginatieFactura") - lists, 3u);
+    // Three pages, each asked once more for every time the run says it asked again (a wait for
+    // ANAF's limit, or the time read again), and no download.
+    const auto askedAgain = log.filter("(GetListaMesajeCuPag/+Api) ANAF a refuzat cererea").size() +
+                            log.filter("Se citeste din nou ora").size();
+    EXPECT_EQ(box->script().countRequests("/listaMesajePaginatieFactura") - lists, 3u + askedAgain)
+        << log.join('\n').toStdString();
     EXPECT_EQ(box->script().countRequests("/descarcare") - downloads, 0u);
     EXPECT_EQ(log.mid(log.size() - 2, 1), QStringList{"Nu sunt mesaje noi de preluat."});
     EXPECT_TRUE(errors.empty());
