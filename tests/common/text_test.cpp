@@ -6,11 +6,11 @@ using tarvokin::excerpt;
 
 namespace {
 
-std::string times(const std::string &piece, int count)
+std::string times(const std::string &unit, int count)
 {
     std::string out;
     for (int i = 0; i < count; ++i)
-        out += piece;
+        out += unit;
     return out;
 }
 
