@@ -34,4 +34,12 @@ bool withinBounds(std::string_view text)
     return true;
 }
 
+std::optional<std::string> sizeRefusal(std::string_view text)
+{
+    if (text.size() <= maxBytes)
+        return std::nullopt;
+    return "raspunsul este prea mare: " + std::to_string(text.size()) + " octeti, peste limita de " +
+           std::to_string(maxBytes) + " octeti";
+}
+
 } // namespace anaf_json

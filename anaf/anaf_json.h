@@ -23,6 +23,11 @@ inline constexpr std::size_t maxBytes = 16u * 1024 * 1024;
 // levels deep (brackets inside strings do not count). Looks at each byte once, without recursion.
 bool withinBounds(std::string_view text);
 
+// Why `text` is not read at all for its size: "raspunsul este prea mare: N octeti, peste limita de
+// 16777216 octeti"; nothing when it is at most maxBytes long. Callers put it after their own
+// prefix where they would otherwise say the answer is no JSON object.
+std::optional<std::string> sizeRefusal(std::string_view text);
+
 // `text` as JSON; a discarded value (is_discarded()) when it is no JSON or lies outside the
 // bounds of withinBounds.
 template <class Json>

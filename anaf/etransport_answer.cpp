@@ -97,6 +97,8 @@ std::string textOf(const json &object, const char *name, const std::string &oper
 
 json parsedObject(const std::string &content, const std::string &operation)
 {
+    if (const auto tooLarge = anaf_json::sizeRefusal(content))
+        throw AnafError("(" + operation + ") Eroare : " + *tooLarge);
     json parsed = anaf_json::parseBounded<json>(content);
     if (parsed.is_discarded())
         throw AnafError("(" + operation + ") Eroare la parsare Json");

@@ -24,9 +24,10 @@ std::string jsonTextOf(const json &object, const char *name);
 // gives the empty text. Any other value (a Boolean, an array, an object) throws AnafError
 // prefixed "(<operation>)" naming the member.
 std::string textOf(const json &object, const char *name, const std::string &operation);
-// The answer as a JSON object; throws AnafError "(<operation>) Eroare la parsare Json" for text
-// that is not JSON or lies outside anaf_json's bounds, and another AnafError for JSON that is not
-// an object.
+// The answer as a JSON object; throws AnafError "(<operation>) Eroare : " followed by
+// anaf_json::sizeRefusal for an answer past the reader's size bound, "(<operation>) Eroare la
+// parsare Json" for text that is not JSON or nested past the bound, and another AnafError for JSON
+// that is not an object.
 json parsedObject(const std::string &content, const std::string &operation);
 
 // The messages of a list answer, each as its compact JSON text, in ANAF's order. Throws AnafError

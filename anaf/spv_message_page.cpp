@@ -12,6 +12,8 @@ using anaf_json::memberText;
 
 std::vector<Row> readPage(const std::string &strListaMesaje, const std::string &pClientFurn)
 {
+    if (const auto tooLarge = anaf_json::sizeRefusal(strListaMesaje))
+        throw AnafError("(ListaMesajeToDs) Lista de mesaje: " + *tooLarge);
     const nlohmann::json page = anaf_json::parseBounded<nlohmann::json>(strListaMesaje);
     if (page.is_discarded() || !page.is_object())
         throw AnafError("(ListaMesajeToDs) Lista de mesaje nu este un obiect JSON");

@@ -65,6 +65,14 @@ TdmProcAnaf::TdmProcAnaf(TdmCon &dmCon)
                                    "msg_cif, msg_index_incarcare, msg_detalii, msg_tip, msg_factura_xml,"
                                    "msg_semnatura_xml: long text; msg_zip: bytes; data_ins_kesp: date-time;"
                                    "err_ins_kesp: long text")),
+      completeMsgToate(dmCon.conKesp, "completeMsgToate",
+                       "update anaf_e_fact_msg_toate set msg_factura_xml = coalesce(msg_factura_xml, :pmesaj),"
+                       " msg_semnatura_xml = coalesce(msg_semnatura_xml, :pmesajsemnatura),"
+                       " msg_zip = coalesce(msg_zip, :pmesajzip), msg_cif = coalesce(msg_cif, :pmesajcif),"
+                       " msg_index_incarcare = coalesce(msg_index_incarcare, :pindexincarcare),"
+                       " msg_detalii = coalesce(msg_detalii, :pmesajdetalii), msg_tip = coalesce(msg_tip, :pmesajtip)"
+                       " where msg_data_creare = :pmesajdata and msg_id = :pidmesaj"
+                       " and (msg_factura_xml is null or msg_semnatura_xml is null or msg_zip is null)"),
       dsOauth2Emitent(declared(dmCon.conKesp, "dsOauth2Emitent", dmCon.dsOauth2Emitent.sql().c_str(),
                                "cid: long text, required; cs, at, rt: long text, read-only")),
       o_gen_xml_efactura_furn(dmCon.conKesp, "o_gen_xml_efactura_furn",
@@ -114,6 +122,10 @@ TdmProcAnaf::TdmProcAnaf(TdmCon &dmCon)
     kinds(o_anaf_e_fact_msg_ins,
           {{"pidmesaj", LongText}, {"pindexincarcare", LongText}, {"pmesaj", LongText}, {"pmesajdetalii", LongText},
            {"pmesajtip", LongText}, {"pmesajsemnatura", LongText}, {"pmesajdata", LongText}, {"pmesajzip", Bytes}});
+    kinds(completeMsgToate,
+          {{"pmesaj", LongText}, {"pmesajsemnatura", LongText}, {"pmesajzip", Bytes}, {"pmesajcif", LongText},
+           {"pindexincarcare", LongText}, {"pmesajdetalii", LongText}, {"pmesajtip", LongText},
+           {"pmesajdata", LongText}, {"pidmesaj", LongText}});
     kinds(dsAnafEFactFurnMsg, {{"pDataIncep", DateKind}, {"pDataSfarsit", DateKind}});
     kinds(dsOauth2Emitent, {{"pEmitent", LongText}, {"pServiciu", LongText}});
     kinds(o_gen_xml_efactura_furn, {{"pdatadoc", DateKind}, {"ptipdoc", LongText}, {"pnrdoc", LongText}});

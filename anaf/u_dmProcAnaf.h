@@ -30,6 +30,9 @@ public:
     tarvokin::db::Query dsAnafEFactFurnMsg;
     // Opens with no rows; serves to append downloaded messages.
     tarvokin::db::Query dsAnafEfactMsgToate;
+    // Fills what a stored message's row lacks (its XML, signature, archive or a listed column) from
+    // a download of it; a row that has its XML, signature and archive is left as it is.
+    tarvokin::db::SqlStatement completeMsgToate;
     // The operator's OAuth2 client for a service, as the company data module's own copy.
     tarvokin::db::Query dsOauth2Emitent;
     // Output `pxmlef`: the UBL invoice of a self-billed document.

@@ -245,9 +245,12 @@ public:
     // Downloads one message's ZIP archive; in "prod" stores it in anaf_e_fact_msg_toate
     // (dsAnafEfactMsgToate) and hands it to o_anaf_e_fact_msg_ins, whose failures are ignored. A
     // refused row append is cancelled and its message returned in errLaINS; the routine then does
-    // not run. 403, 429, a JSON or other non-ZIP answer, an archive of other than 2 entries or
-    // without its two entries raise; other statuses below 500 return with nothing stored. The raw
-    // archive goes to numeFisier when that is not empty, in every environment.
+    // not run. A stored row of the message that lacks its XML, signature or archive is completed
+    // instead, filling only what it lacks, and then handed to the routine with errLaINS empty
+    // (a failure of that completion raises). 403, 429, a JSON or other non-ZIP answer, an archive
+    // of other than 2 entries or without its two entries raise; other statuses below 500 return
+    // with nothing stored. The raw archive goes to numeFisier when that is not empty, in every
+    // environment.
     void GetMesajToateApi(const std::string &urlMod, const std::string &idMesaj, const std::string &indexIncarcare,
                           const std::string &mesajCif, const std::string &mesajDetalii, const std::string &mesajTip,
                           const std::string &mesajDataCreare, const std::string &numeFisier, int &statusCode,

@@ -47,13 +47,17 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
 
 // A value named in an answer: the text of a top-level member of a JSON object (a string or a
 // number; a token is never anything else), or the text after "name=" up to the next "&" in a
-// plain-text or HTML body. Other content types carry none.
-std::optional<std::string> namedValue(const net::RestResponse &answer, const std::string &name)
+// plain-text or HTML body. Other content types carry none. A JSON body too large to read raises
+// AnafError `operation` + " - EROARE - " + the size refusal.
+std::optional<std::string> namedValue(const net::RestResponse &answer, const std::string &name, const char *operation)
 {
     const std::string &type = answer.contentType();
     const std::string &body = answer.content();
-    if (sameIgnoringCase(type, "application/json"))
+    if (sameIgnoringCase(type, "application/json")) {
+        if (const auto tooLarge = anaf_json::sizeRefusal(body))
+            throw AnafError(std::string(operation) + " - EROARE - " + *tooLarge);
         return anaf_json::memberText(anaf_json::parseBounded<json>(body), name.c_str());
+    }
     if (sameIgnoringCase(type, "text/plain") || sameIgnoringCase(type, "text/html")) {
         const std::size_t at = body.find(name + "=");
         if (at == std::string::npos)
@@ -142,7 +146,7 @@ void TfProcAnaf::GenerareTokenAnaf(const std::string &pClientId, const std::stri
     if (RESTResponse1.statusCode() != 200)
         throw AnafError("(GenerareTokenAnaf) - EROARE obtinere cod autorizare. Status Code = " +
                         statusAndBody(RESTResponse1));
-    const std::optional<std::string> code = namedValue(RESTResponse1, "code");
+    const std::optional<std::string> code = namedValue(RESTResponse1, "code", "(GenerareTokenAnaf)");
     if (!code)
         throw AnafError("(GenerareTokenAnaf) - EROARE - In raspunsul ANAF nu s-a gasit codul de autorizare.RaspunsANAF: " +
                         RESTResponse1.content());
@@ -162,11 +166,11 @@ void TfProcAnaf::GenerareTokenAnaf(const std::string &pClientId, const std::stri
         throw AnafError("(GenerareTokenAnaf) - EROARE obtinere AccessToken si RefreshToken. Status Code = " +
                         statusAndBody(RESTResponse1));
 
-    const std::optional<std::string> access = namedValue(RESTResponse1, "access_token");
+    const std::optional<std::string> access = namedValue(RESTResponse1, "access_token", "(GenerareTokenAnaf)");
     if (!access)
         throw AnafError("(GenerareTokenAnaf) - EROARE - In raspunsul ANAF nu s-a gasit AccessToken.");
     pAccessToken = *access;
-    const std::optional<std::string> refresh = namedValue(RESTResponse1, "refresh_token");
+    const std::optional<std::string> refresh = namedValue(RESTResponse1, "refresh_token", "(GenerareTokenAnaf)");
     if (!refresh)
         throw AnafError("(GenerareTokenAnaf) - EROARE - In raspunsul ANAF nu s-a gasit RefreshToken.");
     pRefreshToken = *refresh;
@@ -216,6 +220,8 @@ void TfProcAnaf::RefreshTokenAnaf(const std::string &pUser, const std::string &p
     RESTRequestAnaf.execute();
 
     if (RESTResponseAnaf.statusCode() == 200) {
+        if (const auto tooLarge = anaf_json::sizeRefusal(RESTResponseAnaf.content()))
+            throw AnafError("(RefreshTokenAnaf) - EROARE - " + *tooLarge);
         const json parsed = anaf_json::parseBounded<json>(RESTResponseAnaf.content());
         if (!parsed.is_object())
             throw AnafError("(RefreshTokenAnaf) Eroare la parsare Json");

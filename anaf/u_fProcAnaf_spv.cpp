@@ -13,6 +13,7 @@
 #include "platform/os/files.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace tarvokin;
 
@@ -91,6 +92,38 @@ void releaseFilingInputs(db::StoredProc &filing)
     filing.param("pmesaj").setString({});
     filing.param("pmesajsemnatura").setString({});
     filing.param("pmesajzip").setBytes({});
+}
+
+// Fills, from this download, what the stored row of the message lacks when an earlier run left it
+// without its XML, signature or archive. True when there was such a row. The large inputs are let
+// go on every path.
+bool completeStoredRow(db::SqlStatement &complete, const std::string &idMesaj, const std::string &indexIncarcare,
+                       const std::string &mesajCif, const std::string &mesajDetalii, const std::string &mesajTip,
+                       const std::string &mesajDataCreare, const std::string &message, const std::string &signature,
+                       const db::Bytes &archive)
+{
+    complete.param("pidmesaj").setString(idMesaj);
+    complete.param("pmesajdata").setString(mesajDataCreare);
+    complete.param("pindexincarcare").setString(indexIncarcare);
+    complete.param("pmesajcif").setString(mesajCif);
+    complete.param("pmesajdetalii").setString(mesajDetalii);
+    complete.param("pmesajtip").setString(mesajTip);
+    complete.param("pmesaj").setString(message);
+    complete.param("pmesajsemnatura").setString(signature);
+    complete.param("pmesajzip").setBytes(archive);
+    const auto release = [&complete] {
+        complete.param("pmesaj").setString({});
+        complete.param("pmesajsemnatura").setString({});
+        complete.param("pmesajzip").setBytes({});
+    };
+    try {
+        complete.execute();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+    return complete.rowsAffected() > 0;
 }
 
 } // namespace
@@ -187,19 +220,34 @@ void TfProcAnaf::GetMesajToateApi(const std::string &urlMod, const std::string &
     row.setString("msg_factura_xml", std::move(message));
     row.setString("msg_semnatura_xml", std::move(signature));
     row.setBytes("msg_zip", bytesOf(*archive));
+    std::optional<std::string> refusal;
     try {
         row.post();
     } catch (const std::exception &failure) {
         row.cancel();
-        errLaINS = failure.what();
-        return;
+        refusal = failure.what();
     }
 
-    // The routine takes the texts and the archive the row stored, once the row lets them go.
     db::StoredProc &filing = dm.o_anaf_e_fact_msg_ins;
-    setFilingInputs(filing, idMesaj, indexIncarcare, row.asString("msg_factura_xml"), mesajDetalii, mesajTip,
-                    row.asString("msg_semnatura_xml"), mesajDataCreare, row.asBytes("msg_zip"));
-    row.close();
+    if (!refusal) {
+        // The routine takes the texts and the archive the row stored, once the row lets them go.
+        setFilingInputs(filing, idMesaj, indexIncarcare, row.asString("msg_factura_xml"), mesajDetalii, mesajTip,
+                        row.asString("msg_semnatura_xml"), mesajDataCreare, row.asBytes("msg_zip"));
+        row.close();
+    } else {
+        // A row refused because an earlier run left it without its XML, signature or archive is
+        // completed by this download and filed; any other refusal is returned.
+        message = entryText(zip, indexIncarcare + ".xml");
+        signature = entryText(zip, "semnatura_" + indexIncarcare + ".xml");
+        db::Bytes bytes = bytesOf(*archive);
+        if (!completeStoredRow(dm.completeMsgToate, idMesaj, indexIncarcare, mesajCif, mesajDetalii, mesajTip,
+                               mesajDataCreare, message, signature, bytes)) {
+            errLaINS = *refusal;
+            return;
+        }
+        setFilingInputs(filing, idMesaj, indexIncarcare, std::move(message), mesajDetalii, mesajTip,
+                        std::move(signature), mesajDataCreare, std::move(bytes));
+    }
     try {
         filing.execute();
     } catch (const std::exception &) {

@@ -60,6 +60,8 @@ int pageTotal(const nlohmann::json &page, const std::string &body)
 // Why a list page's body is no JSON object: too large to read, or not an object at all.
 std::string notAnObject(const std::string &body)
 {
+    if (const auto tooLarge = anaf_json::sizeRefusal(body))
+        return "Pagina listei de mesaje: " + *tooLarge;
     return "Pagina listei de mesaje nu este un obiect JSON. Continut = " + excerpt(body);
 }
 

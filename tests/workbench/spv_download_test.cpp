@@ -156,6 +156,9 @@ TEST_F(SpvDownload, a_page_that_fails_ends_the_download_and_keeps_what_was_store
 {
     const std::string malformed = "(GetListaMesajeCuPag/+Api) Pagina listei de mesaje nu are un numar_total_pagini "
                                   "intreg. Continut = ";
+    // A whole page, one byte past the JSON reader's bound of 16 MiB.
+    std::string tooLarge = R"({"numar_total_pagini":3,"mesaje":[],"filler":")";
+    tooLarge += std::string(16 * 1024 * 1024 - tooLarge.size() - 1, 'a') + "\"}";
     struct Case {
         Answer third;
         std::string error;
@@ -176,6 +179,9 @@ TEST_F(SpvDownload, a_page_that_fails_ends_the_download_and_keeps_what_was_store
         {Answer::text(200, "{\"numar_total_pagini\":\"3a\"}", "application/json"),
          malformed + "{\"numar_total_pagini\":\"3a\"}."},
         {Answer::of(Fault::FirewallBlock), "(GetListaMesajeCuPag/+Api) Pagina listei de mesaje nu este un obiect JSON."},
+        {Answer::text(200, tooLarge, "application/json"),
+         "(GetListaMesajeCuPag/+Api) Pagina listei de mesaje: raspunsul este prea mare: 16777217 octeti, peste limita "
+         "de 16777216 octeti."},
         {Answer::text(200, "{\"numar_total_pagini\":3,\"mesaje\":{}}", "application/json"),
          "o_efact_umplu_msg: membrul \"mesaje\" nu este o lista"},
         {Answer::text(503, "busy"), "HTTP/1.1 503 Service Unavailable."},

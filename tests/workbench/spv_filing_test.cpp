@@ -30,25 +30,34 @@ TEST_F(SpvDownload, the_statements_file_what_the_message_routine_did_not_and_the
     inCompany("CREATE OR REPLACE FUNCTION o_anaf_e_fact_msg_ins(pidmesaj text, pindexincarcare text, pmesaj text,"
               " pmesajdetalii text, pmesajtip text, pmesajsemnatura text, pmesajdata text, pmesajzip bytea)"
               " RETURNS void LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'rutina defecta'; END $$");
-    // A sent invoice of demo document AF001004, uploaded with index 5009.
+    // A sent invoice of demo document AF001004, uploaded with index 5009, and ANAF's error report
+    // on AF001002, uploaded with index 5010: the report carries no invoice, so only its upload
+    // index leads to its document.
     inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, index_incarcare, stare)"
               " SELECT data_doc, tip_doc, nr_doc, '5009', 'ok' FROM doc WHERE nr_doc = 'AF001004'");
+    inCompany("INSERT INTO anaf_e_fact (data_doc, tip_doc, nr_doc, index_incarcare, stare)"
+              " SELECT data_doc, tip_doc, nr_doc, '5010', 'nok' FROM doc WHERE nr_doc = 'AF001002'");
     searchAll();
     focus("AF001004");
     ASSERT_TRUE(shown(messages(), form->cxGrid3DBTableView1id_mesaj).empty());
 
-    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3009", "5009", "FACTURA TRIMISA"}}, 1));
+    const std::string report = "<header xmlns=\"mfp:anaf:dgti:efactura:mesajEroriFactuta:v1\" Index_incarcare=\"5010\">"
+                               "<Error errorMessage=\"E: BR-RO-010 lipseste cumparatorul\"/></header>";
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3009", "5009", "FACTURA TRIMISA"},
+                   {"3010", "5010", "ERORI FACTURA"}},
+                  1));
     download(archive("5001"));
     download(archive("5009"));
+    download(archive("5010", report));
     form->ButtonPreluareMsjSpv->click();
 
     ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
-    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 2", " - Gata"}));
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 3", " - Gata"}));
     // The invoice data read from each XML; the partner is the supplier of a received invoice and
     // the buyer of a sent one.
     EXPECT_EQ(values("select msg_id || ' ' || nr_doc_xml || ' ' || data_doc_xml || ' ' || type_code_doc_xml || ' ' ||"
                      " partener_xml || ' ' || val_cu_tva_mon_xml || ' ' || val_tva_mon_xml as v"
-                     " from anaf_e_fact_msg_toate order by msg_id",
+                     " from anaf_e_fact_msg_toate where msg_tip <> 'ERORI FACTURA' order by msg_id",
                      "v"),
               (std::vector<std::string>{"3001 F-77 2026-03-20 380 Furnizor Test SRL 119.00 19.00",
                                         "3009 F-77 2026-03-20 380 Demo Agro 119.00 19.00"}));
@@ -57,9 +66,12 @@ TEST_F(SpvDownload, the_statements_file_what_the_message_routine_did_not_and_the
               std::vector<std::string>{"3001 FACTURA PRIMITA true"});
     EXPECT_EQ(values("select msg_xml from anaf_e_fact_furn_msg", "msg_xml"), std::vector<std::string>{supplierInvoice});
     EXPECT_EQ(values("select nr_doc || ' ' || id_mesaj || ' ' || mesaj_tip || ' ' || index_incarcare || ' ' ||"
-                     " mesaj_data || ' ' || (mesaj_semnatura = '<Signature/>') as v from anaf_e_fact_msg",
+                     " mesaj_data || ' ' || (mesaj_semnatura = '<Signature/>') || ' ' || (mesaj_zip is not null) as v"
+                     " from anaf_e_fact_msg order by id_mesaj",
                      "v"),
-              std::vector<std::string>{"AF001004 3009 FACTURA TRIMISA 5009 202603201000 true"});
+              (std::vector<std::string>{"AF001004 3009 FACTURA TRIMISA 5009 202603201000 true true",
+                                        "AF001002 3010 ERORI FACTURA 5010 202603201000 true true"}));
+    EXPECT_EQ(values("select mesaj from anaf_e_fact_msg where id_mesaj = '3010'", "mesaj"), std::vector<std::string>{report});
     // The lists were read again at the end: the focused document's grid shows its new message.
     EXPECT_EQ(shown(messages(), form->cxGrid3DBTableView1id_mesaj), std::vector<std::string>{"3009"});
 }
@@ -69,23 +81,17 @@ TEST_F(SpvDownload, a_refusal_other_than_stored_already_is_logged_with_the_messa
     inCompany("CREATE FUNCTION disc_plin() RETURNS trigger LANGUAGE plpgsql AS $$"
               " BEGIN IF NEW.msg_id = '3002' THEN RAISE EXCEPTION 'disc plin'; END IF; RETURN NEW; END $$");
     inCompany("CREATE TRIGGER disc_plin BEFORE INSERT ON anaf_e_fact_msg_toate FOR EACH ROW EXECUTE FUNCTION disc_plin()");
-    // Stored by an earlier run without its archive: asked for again, and its row cannot take it.
-    inCompany("INSERT INTO anaf_e_fact_msg_toate (msg_data_creare, msg_id, msg_tip) VALUES ('202603201000', '3003', 'x')");
 
-    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"},
-                   {"3003", "5003", "FACTURA PRIMITA"}},
-                  1));
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"}}, 1));
     download(archive("5001"));
     download(archive("5002"));
-    download(archive("5003"));
     form->ButtonPreluareMsjSpv->click();
 
     QStringList log = lines();
-    ASSERT_EQ(log.size(), 7) << log.join('\n').toStdString();
+    ASSERT_EQ(log.size(), 6) << log.join('\n').toStdString();
     EXPECT_TRUE(log[2].startsWith("(GetMesajToate/+Api) Mesajul id=3002 nu a putut fi salvat: ")) << log[2].toStdString();
     EXPECT_NE(log[2].indexOf("disc plin"), -1) << log[2].toStdString();
-    EXPECT_TRUE(log[3].startsWith("(GetMesajToate/+Api) Mesajul id=3003 nu a putut fi salvat: ")) << log[3].toStdString();
-    EXPECT_EQ(log.mid(4), (QStringList{"Nr. mesaje preluate = 1", "Nr. mesaje nepreluate din cauza erorilor = 2",
+    EXPECT_EQ(log.mid(3), (QStringList{"Nr. mesaje preluate = 1", "Nr. mesaje nepreluate din cauza erorilor = 1",
                                        " - Gata"}));
 
     // Nothing new taken and one failure: the run does not call that "nothing new".
@@ -101,6 +107,54 @@ TEST_F(SpvDownload, a_refusal_other_than_stored_already_is_logged_with_the_messa
     // Nothing of a refused message is filed.
     EXPECT_EQ(values("select msg_id from anaf_e_fact_furn_msg order by msg_id", "msg_id"), std::vector<std::string>{"3001"});
     EXPECT_TRUE(errors.empty());
+}
+
+// An earlier run left one message's row without its signature and another's without its archive:
+// both are downloaded again, their rows completed and filed, and the run after that asks for
+// neither.
+TEST_F(SpvDownload, a_row_left_without_its_signature_or_archive_is_downloaded_again_and_completed)
+{
+    {
+        tarvokin::db::Connection connection(pgSettings(companyDb));
+        tarvokin::db::SqlStatement leave(connection, "leave",
+                                         "INSERT INTO anaf_e_fact_msg_toate (msg_data_creare, msg_id, msg_tip,"
+                                         " msg_factura_xml, msg_semnatura_xml, msg_zip)"
+                                         " VALUES ('202603201000', :id, 'FACTURA PRIMITA', :xml, :semnatura, :zip)");
+        leave.param("xml").setString(supplierInvoice);
+        leave.param("id").setString("3001");
+        leave.param("semnatura").setKind(tarvokin::db::FieldKind::LongText);
+        leave.param("zip").setBytes(tarvokin::db::Bytes{std::byte{1}});
+        leave.execute();
+        leave.param("id").setString("3002");
+        leave.param("semnatura").setString("<Signature Id=\"anterior\"/>");
+        leave.param("zip").setNull();
+        leave.execute();
+    }
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"}}, 1));
+    download(archive("5001"));
+    download(archive("5002"));
+    form->ButtonPreluareMsjSpv->click();
+
+    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_EQ(downloadsAsked(), 2u);
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nr. mesaje preluate = 2", " - Gata"}));
+    // What each row had stays; what it lacked comes from the download.
+    EXPECT_EQ(values("select msg_id || ' ' || msg_semnatura_xml || ' ' ||"
+                     " (case when length(msg_zip) = 1 then 'arhiva veche' else 'arhiva descarcata' end) as v"
+                     " from anaf_e_fact_msg_toate order by msg_id",
+                     "v"),
+              (std::vector<std::string>{"3001 <Signature/> arhiva veche",
+                                        "3002 <Signature Id=\"anterior\"/> arhiva descarcata"}));
+    EXPECT_EQ(values("select msg_factura_xml from anaf_e_fact_msg_toate", "msg_factura_xml"),
+              (std::vector<std::string>{supplierInvoice, supplierInvoice}));
+    EXPECT_EQ(values("select msg_id || ' ' || (msg_zip is not null) as v from anaf_e_fact_furn_msg order by msg_id", "v"),
+              (std::vector<std::string>{"3001 true", "3002 true"}));
+
+    box->script().clear();
+    listPage(page({{"3001", "5001", "FACTURA PRIMITA"}, {"3002", "5002", "FACTURA PRIMITA"}}, 1));
+    form->ButtonPreluareMsjSpv->click();
+    EXPECT_EQ(lines(), (QStringList{" - Incepe", " - pagina 1", "Nu sunt mesaje noi de preluat.", " - Gata"}));
+    EXPECT_EQ(downloadsAsked(), 0u);
 }
 
 // Another operator stores the message while this run downloads it: the refused row is no failure.
