@@ -6,6 +6,7 @@
 #include "anaf/anaf_json.h"
 #include "anaf/closed_on_exit.h"
 #include "anaf/u_dmProcAnaf.h"
+#include "common/text.h"
 #include "company/u_dmCon.h"
 
 #include <nlohmann/json.hpp>
@@ -87,7 +88,7 @@ void aim(net::RestClient &client, net::RestRequest &request, const std::string &
 
 std::string statusAndBody(const net::RestResponse &answer)
 {
-    return std::to_string(answer.statusCode()) + ", content = " + answer.content();
+    return std::to_string(answer.statusCode()) + ", content = " + excerpt(answer.content());
 }
 
 } // namespace
@@ -149,7 +150,7 @@ void TfProcAnaf::GenerareTokenAnaf(const std::string &pClientId, const std::stri
     const std::optional<std::string> code = namedValue(RESTResponse1, "code", "(GenerareTokenAnaf)");
     if (!code)
         throw AnafError("(GenerareTokenAnaf) - EROARE - In raspunsul ANAF nu s-a gasit codul de autorizare.RaspunsANAF: " +
-                        RESTResponse1.content());
+                        excerpt(RESTResponse1.content()));
     if (code->empty())
         return;
 
