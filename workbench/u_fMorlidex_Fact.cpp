@@ -7,6 +7,7 @@
 #include "platform/db/field_list.h"
 #include "platform/ui/anchor_set.h"
 #include "platform/ui/data_source.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/error_display.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_table_view.h"
@@ -15,7 +16,6 @@
 #include "workbench/spv_filing_sql.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -280,8 +280,10 @@ void TfMorlidex_Fact::FormCreate()
 
 void TfMorlidex_Fact::ButtonCautaClick()
 {
-    dsDoc.param("pDataIncep").setDate(toDate(cxDateEditDataIncep->date()));
-    dsDoc.param("pDataSfarsit").setDate(toDate(cxDateEditDataSf->date()));
+    const QDate start = cxDateEditDataIncep->checkedDate();
+    const QDate end = cxDateEditDataSf->checkedDate();
+    dsDoc.param("pDataIncep").setDate(toDate(start));
+    dsDoc.param("pDataSfarsit").setDate(toDate(end));
     if (dsDoc.isOpen())
         dsDoc.refresh();
     else

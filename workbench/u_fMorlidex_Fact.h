@@ -27,11 +27,11 @@ class TfMorlidex_Fact;
 }
 namespace tarvokin::ui {
 class AnchorSet;
+class DateEdit;
 class GridColumn;
 class GridTableView;
 } // namespace tarvokin::ui
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -68,8 +68,9 @@ public:
     QPushButton *ButtonAlteInformatii;
     QLabel *Label2;
     QLabel *Label3;
-    QDateEdit *cxDateEditDataIncep;
-    QDateEdit *cxDateEditDataSf;
+    // Both take a date typed whole ("02.11.2026", "02112026") besides the calendar and the arrows.
+    tarvokin::ui::DateEdit *cxDateEditDataIncep;
+    tarvokin::ui::DateEdit *cxDateEditDataSf;
     QPushButton *ButtonCauta;
     QPushButton *ButtonPreluareStari;
     QPushButton *ButtonPreluareMsjSpv;
@@ -161,7 +162,8 @@ public:
     // The start date becomes today minus 30 days, the end date today; run once, at creation.
     void FormCreate();
     // Runs dsDoc with the two dates (refreshed when open, opened otherwise), then the message list
-    // likewise. Writes nothing to the log.
+    // likewise. Writes nothing to the log. Refuses, running nothing, while a date edit shows a text
+    // that names no date (see DateEdit::checkedDate).
     void ButtonCautaClick();
     void ButtonClearClick();
     // Has ANAF validate the current document's self-billed invoice XML and logs the verdict, then

@@ -165,8 +165,10 @@ public:
     // Writes the pending row at once, each post its own statement: an INSERT of the fields
     // assigned since append, or an UPDATE of the fields changed since edit found by the row's
     // original key; values the database returns (defaults, triggers) are taken back. A required
-    // field left null fails before anything is sent. On failure the row stays in edit or insert
-    // state with the values typed, and the database is unchanged. No effect in browse state.
+    // field left null fails before anything is sent. Followers hear Posting first: one that throws
+    // (an editor whose text names no value) fails the post with its exception. On failure the row
+    // stays in edit or insert state with the values typed, and the database is unchanged. No
+    // effect in browse state.
     void post();
     // Drops the pending change: an edited row gets its values back, an inserted one goes.
     void cancel();

@@ -13,6 +13,8 @@ struct QueryEvent {
         RowInserted,       // a row now stands at `row` (append, insert)
         RowRemoved,        // the row that stood at `row` is gone (delete, cancel of an insert)
         StateChanged,      // browse, edit or insert state changed
+        Posting,           // `row`, being edited, is about to be written; a follower that throws
+                           // keeps it from being written (it stays in editing)
         Destroyed,         // the query is being destroyed; drop every reference to it
     };
 

@@ -190,6 +190,9 @@ void Query::post()
     requireOpen();
     if (!isEditing())
         return;
+    notify(QueryEvent::Type::Posting, current_);
+    if (!isEditing())
+        return; // a follower settled the row itself
     const std::span<Value> row = rows_[static_cast<size_t>(current_)];
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].required && !fields_[i].readOnly && row[i].isNull())

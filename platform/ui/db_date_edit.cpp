@@ -26,14 +26,14 @@ Date fromQDate(const QDate &date)
 
 } // namespace
 
-DbDateEdit::DbDateEdit(QWidget *parent) : QDateEdit(parent), link_(new FieldDataLink(this))
+DbDateEdit::DbDateEdit(QWidget *parent) : DateEdit(parent), link_(new FieldDataLink(this))
 {
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setMinimumDate(nullDate);
     setSpecialValueText(QStringLiteral(" "));
     connect(link_, &FieldDataLink::changed, this, &DbDateEdit::showValue);
     connect(this, &QDateEdit::dateChanged, this, &DbDateEdit::writeDate);
+    connect(this, &DateEdit::entryEdited, this, &DbDateEdit::startEdit);
+    link_->setPostCheck([this] { checkedDate(); });
     calendarWidget()->installEventFilter(this);
     showValue();
 }
@@ -56,8 +56,20 @@ void DbDateEdit::showValue()
     showing_ = true;
     if (date() != shown)
         setDate(shown);
+    else if (const db::Query *query = link_->activeQuery(); !query || !query->isEditing())
+        dropEntry(); // the change it was typed for was posted, cancelled or left behind
     setReadOnly(!link_->canModify());
     showing_ = false;
+}
+
+void DbDateEdit::startEdit()
+{
+    try {
+        link_->edit();
+    } catch (const std::exception &failure) {
+        showValue();
+        ErrorDisplay::show(failure);
+    }
 }
 
 void DbDateEdit::writeDate(const QDate &date)
@@ -81,7 +93,7 @@ bool DbDateEdit::eventFilter(QObject *watched, QEvent *event)
     // An empty editor's calendar opens on this month, not on the stand-in for null.
     if (watched == calendarWidget() && event->type() == QEvent::Show && isNull())
         calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
-    return QDateEdit::eventFilter(watched, event);
+    return DateEdit::eventFilter(watched, event);
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent *event)
@@ -93,7 +105,7 @@ void DbDateEdit::keyPressEvent(QKeyEvent *event)
         write(nullDate);
         return;
     }
-    QDateEdit::keyPressEvent(event);
+    DateEdit::keyPressEvent(event);
 }
 
 } // namespace tarvokin::ui

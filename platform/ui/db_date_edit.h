@@ -1,16 +1,18 @@
 #pragma once
-// A data-aware date editor with a drop-down calendar, dates as dd.MM.yyyy: it shows one date
-// field of its data source's current row (a null as an empty editor) and writes the date the
-// operator types or picks. Delete empties the field. Read-only while the field cannot be modified;
-// a failure to write is shown on the error display and the editor shows the field's value again.
+// A data-aware date editor (see date_edit.h for typing and the calendar): it shows one date field
+// of its data source's current row (a null as an empty editor) and writes the date the operator
+// types or picks. Delete empties the field. Typing puts the row into editing; while the editor
+// shows a text that names no date, the row cannot be posted (the post fails with the editor's
+// message), and once the row is no longer being edited the editor shows the field again.
+// Read-only while the field cannot be modified; a failure to write is shown on the error display
+// and the editor shows the field's value again.
 
+#include "platform/ui/date_edit.h"
 #include "platform/ui/field_data_link.h"
-
-#include <QDateEdit>
 
 namespace tarvokin::ui {
 
-class DbDateEdit : public QDateEdit {
+class DbDateEdit : public DateEdit {
     Q_OBJECT
 public:
     explicit DbDateEdit(QWidget *parent = nullptr);
@@ -29,6 +31,7 @@ private:
     void showValue();
     void writeDate(const QDate &date);
     void write(const QDate &date);
+    void startEdit();
 
     FieldDataLink *link_;
     bool showing_ = false;

@@ -14,11 +14,31 @@ void FieldDataLink::setDataSource(DataSource *source)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     if (source_) {
+        connect(source_, &DataSource::queryChanged, this, &FieldDataLink::followQuery);
         connect(source_, &DataSource::queryChanged, this, &FieldDataLink::notifyChanged);
         connect(source_, &DataSource::queryEvent, this, &FieldDataLink::notifyChanged);
+        connect(source_, &QObject::destroyed, this, &FieldDataLink::followQuery);
         connect(source_, &QObject::destroyed, this, &FieldDataLink::notifyChanged);
     }
+    followQuery();
     notifyChanged();
+}
+
+void FieldDataLink::setPostCheck(std::function<void()> check)
+{
+    postCheck_ = std::move(check);
+    followQuery();
+}
+
+void FieldDataLink::followQuery()
+{
+    postCheckSubscription_.reset();
+    db::Query *query = source_ ? source_->query() : nullptr;
+    if (query && postCheck_)
+        postCheckSubscription_ = query->subscribe([this](const db::QueryEvent &event) {
+            if (event.type == db::QueryEvent::Type::Posting)
+                postCheck_();
+        });
 }
 
 void FieldDataLink::setFieldName(const QString &field)
@@ -53,6 +73,16 @@ bool FieldDataLink::canModify() const
 
 void FieldDataLink::write(const db::Value &value)
 {
+    modify([this, &value](db::Query &query) { query.setValue(field_.toStdString(), value); });
+}
+
+void FieldDataLink::edit()
+{
+    modify([](db::Query &) {});
+}
+
+void FieldDataLink::modify(const std::function<void(db::Query &)> &change)
+{
     if (!canModify())
         throw std::runtime_error("Field '" + field_.toStdString() + "' cannot be modified");
     db::Query *query = activeQuery();
@@ -60,7 +90,7 @@ void FieldDataLink::write(const db::Value &value)
     try {
         if (!query->isEditing())
             query->edit();
-        query->setValue(field_.toStdString(), value);
+        change(*query);
     } catch (...) {
         writing_ = false;
         throw;

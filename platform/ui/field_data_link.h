@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace tarvokin::ui {
 
 class FieldDataLink : public QObject {
@@ -36,6 +38,12 @@ public:
     // cannot be modified. While it runs, changed() is not emitted: the editor shows already what
     // it writes.
     void write(const db::Value &value);
+    // Puts the current row into editing as write() does, without assigning a value.
+    void edit();
+    // Run when the source's query is about to write its pending row (Post, or a move that posts
+    // first): a check that throws keeps the row unwritten and in editing, and the failure reaches
+    // whoever asked for the post.
+    void setPostCheck(std::function<void()> check);
 
 signals:
     // The value, or whether it can be modified, may have changed.
@@ -43,10 +51,15 @@ signals:
 
 private:
     void notifyChanged();
+    void followQuery();
+    // Puts the row into editing, then applies `change`; changed() stays quiet meanwhile.
+    void modify(const std::function<void(db::Query &)> &change);
 
     QPointer<DataSource> source_;
     QString field_;
     bool writing_ = false;
+    std::function<void()> postCheck_;
+    db::Subscription postCheckSubscription_;
 };
 
 } // namespace tarvokin::ui

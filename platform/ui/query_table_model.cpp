@@ -85,6 +85,7 @@ void QueryTableModel::onQueryEvent(const db::QueryEvent &event)
         emit queryCurrentRowChanged(event.row);
         break;
     case Type::StateChanged:
+    case Type::Posting:
         break;
     }
 }

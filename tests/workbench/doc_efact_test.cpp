@@ -303,6 +303,77 @@ TEST_F(DocEfactTest, posted_references_reach_the_generated_invoice_xml)
     EXPECT_EQ(stored("AF001004", "ref_fact_ant_bt26::text"), "2026-01-15");
 }
 
+// BT-26 takes a date typed whole, as operators type it, into its empty editor or over its date;
+// Post stores it. Emptied again (select all, Delete), it stores null.
+TEST_F(DocEfactTest, bt26_stores_the_date_typed_into_it)
+{
+    searchAll();
+    focus("AF001001"); // no references yet
+    openReferences();
+    tarvokin::ui::DbDateEdit *bt26 = refs->cxDBDateEditBt26;
+    const struct {
+        const char *typed;
+        const char *stored;
+    } cases[] = {{"02.11.2026", "2026-11-02"}, {"2.11.2026", "2026-11-02"}, {"02112026", "2026-11-02"},
+                 {"1/9/2025", "2025-09-01"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(bt26->isNull());
+        QTest::keyClicks(bt26, c.typed);
+        press(Nav::Post);
+        EXPECT_EQ(stored("AF001001", "coalesce(ref_fact_ant_bt26::text, 'null')"), c.stored);
+
+        QTest::keyClick(bt26, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(bt26, Qt::Key_Delete);
+        press(Nav::Post);
+        EXPECT_EQ(stored("AF001001", "coalesce(ref_fact_ant_bt26::text, 'null')"), "null");
+    }
+
+    QTest::keyClicks(bt26, "02.11.2026");
+    press(Nav::Post);
+    QTest::keyClick(bt26, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(bt26, "15.01.2026");
+    press(Nav::Post);
+    EXPECT_EQ(stored("AF001001", "ref_fact_ant_bt26::text"), "2026-01-15");
+    EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+}
+
+// What the editor shows is what Post stores: a text that names no date is refused, by Post and by
+// the workbench moving on, until the operator corrects it or cancels.
+TEST_F(DocEfactTest, bt26_holding_a_text_that_names_no_date_stores_nothing)
+{
+    searchAll();
+    focus("AF001001");
+    openReferences();
+    tarvokin::ui::DbDateEdit *bt26 = refs->cxDBDateEditBt26;
+    for (const char *typed : {"31.02.2026", "02.11.20", "2.11"}) {
+        SCOPED_TRACE(typed);
+        errors.clear();
+        QTest::keyClicks(bt26, typed);
+        press(Nav::Post);
+        focus("DA00003");
+        ASSERT_EQ(errors.size(), 2u);
+        for (const QString &error : errors)
+            EXPECT_EQ(error, "\"" + QString(typed) + "\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa).");
+        EXPECT_TRUE(heading().startsWith("FactFI nr.AF001001, din "));
+        EXPECT_EQ(refs->dsDocEfact.state(), tarvokin::db::Query::State::Insert);
+        EXPECT_EQ(bt26->text(), typed);
+        EXPECT_TRUE(bt26->showsInvalid());
+        EXPECT_EQ(stored("AF001001", "tip_doc"), "");
+
+        press(Nav::Cancel); // the form catches up with the workbench
+        EXPECT_TRUE(heading().startsWith("FactFI nr.DA00003, din "));
+        EXPECT_FALSE(bt26->holdsEntry());
+        focus("AF001001");
+        EXPECT_TRUE(bt26->isNull());
+        EXPECT_EQ(bt26->text().trimmed(), "");
+    }
+    // Letters are refused as they are typed: nothing starts.
+    QTest::keyClicks(bt26, "ab");
+    EXPECT_EQ(bt26->text().trimmed(), "");
+    EXPECT_EQ(refs->dsDocEfact.state(), tarvokin::db::Query::State::Browse);
+}
+
 TEST_F(DocEfactTest, each_editor_shows_its_own_column_under_its_caption)
 {
     // Every column holds its own name, so that an editor bound to another column shows.

@@ -3,6 +3,7 @@
 
 #include "anaf/u_dmProcAnaf.h"
 #include "platform/ui/data_source.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/db_memo.h"
 #include "platform/ui/db_navigator.h"
 #include "platform/ui/desktop_opener.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>

@@ -5,6 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_pool.h"
 #include "platform/db/sql_statement.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/error_display.h"
 #include "platform/ui/grid_column.h"
 #include "platform/ui/grid_roles.h"
@@ -14,7 +15,6 @@
 #include "tests/support/company_database.h"
 
 #include <QAbstractItemModel>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>

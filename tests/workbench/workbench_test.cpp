@@ -317,6 +317,102 @@ TEST_F(WorkbenchFixture, the_dates_are_set_once_at_creation_and_survive_hiding)
     EXPECT_EQ(form->cxDateEditDataIncep->date(), chosen);
 }
 
+// What the operator does before typing a whole date into a date field.
+enum class Before { SelectAll, DaySelected, Emptied };
+
+void prepare(tarvokin::ui::DateEdit *field, Before before)
+{
+    switch (before) {
+    case Before::SelectAll: QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier); break;
+    case Before::DaySelected: field->setSelectedSection(QDateTimeEdit::DaySection); break; // as after Tab
+    case Before::Emptied:
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        break;
+    }
+}
+
+// The date the search ran with, as YYYY-MM-DD.
+std::string searched(tarvokin::db::Query &docs, const char *param)
+{
+    return tarvokin::toIsoDate(docs.param(param).value().toDate());
+}
+
+// The dates typed whole, as operators type them, are the dates searched, both days included.
+TEST_F(WorkbenchFixture, dates_typed_whole_are_the_dates_searched)
+{
+    inCompany("INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, moneda) VALUES"
+              " (current_date - 41, 'FactFI', 'AF_BEFORE', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 40, 'FactFI', 'AF_FIRST', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 3, 'FactFI', 'AF_LAST', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+              " (current_date - 2, 'FactFI', 'AF_AFTER', 'Autofacturare', 'Agro & Co SRL', 'RON')");
+    const QDate from = QDate::currentDate().addDays(-40), to = QDate::currentDate().addDays(-3);
+    const struct {
+        const char *format;
+        Before before;
+    } cases[] = {
+        {"dd.MM.yyyy", Before::SelectAll}, {"d.M.yyyy", Before::SelectAll},   {"ddMMyyyy", Before::SelectAll},
+        {"dd.MM.yyyy", Before::DaySelected}, {"d.M.yyyy", Before::DaySelected}, {"ddMMyyyy", Before::DaySelected},
+        {"dd.MM.yyyy", Before::Emptied},   {"ddMMyyyy", Before::Emptied},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " before=" + std::to_string(static_cast<int>(c.before)));
+        form->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+        form->cxDateEditDataSf->setDate(QDate::currentDate());
+        prepare(form->cxDateEditDataIncep, c.before);
+        QTest::keyClicks(form->cxDateEditDataIncep, from.toString(QString::fromUtf8(c.format)));
+        prepare(form->cxDateEditDataSf, c.before);
+        QTest::keyClicks(form->cxDateEditDataSf, to.toString(QString::fromUtf8(c.format)));
+        form->ButtonCauta->click();
+
+        EXPECT_EQ(form->cxDateEditDataIncep->text(), from.toString("dd.MM.yyyy"));
+        EXPECT_EQ(form->cxDateEditDataSf->text(), to.toString("dd.MM.yyyy"));
+        EXPECT_EQ(searched(form->dsDoc, "pDataIncep"), from.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(searched(form->dsDoc, "pDataSfarsit"), to.toString(Qt::ISODate).toStdString());
+        const auto numbers = column(form->dsDoc, "nr_doc");
+        const std::set<std::string> listed(numbers.begin(), numbers.end());
+        EXPECT_EQ(listed.count("AF_FIRST") + listed.count("AF_LAST"), 2u);
+        EXPECT_EQ(listed.count("AF_BEFORE") + listed.count("AF_AFTER"), 0u);
+    }
+    EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+}
+
+// A field whose text names no date is never searched with the date it showed before: "Cauta"
+// refuses, naming the text, and the field keeps the text, shown as not valid.
+TEST_F(WorkbenchFixture, a_date_field_holding_a_text_that_names_no_date_refuses_the_search)
+{
+    searchAll();
+    const std::string start = searched(form->dsDoc, "pDataIncep"), end = searched(form->dsDoc, "pDataSfarsit");
+    const int listed = form->dsDoc.recordCount();
+    inCompany("INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, moneda) VALUES"
+              " (current_date, 'FactFI', 'AF_NEW', 'Autofacturare', 'Agro & Co SRL', 'RON')");
+    const struct {
+        tarvokin::ui::DateEdit *field;
+        const char *typed;
+        QString message;
+    } cases[] = {
+        {form->cxDateEditDataIncep, "31.02.2026", "\"31.02.2026\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa)."},
+        {form->cxDateEditDataSf, "02.11.20", "\"02.11.20\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa)."},
+        {form->cxDateEditDataIncep, "", "Scrieti o data: ziua, luna si anul (zz.ll.aaaa)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        form->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+        form->cxDateEditDataSf->setDate(QDate::currentDate());
+        prepare(c.field, Before::Emptied);
+        QTest::keyClicks(c.field, c.typed);
+        form->ButtonCauta->click();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.message);
+        EXPECT_EQ(c.field->text(), c.typed);
+        EXPECT_TRUE(c.field->showsInvalid());
+        EXPECT_EQ(searched(form->dsDoc, "pDataIncep"), start);
+        EXPECT_EQ(searched(form->dsDoc, "pDataSfarsit"), end);
+        EXPECT_EQ(form->dsDoc.recordCount(), listed); // not run again
+    }
+}
+
 TEST_F(WorkbenchFixture, the_log_appends_lines_splits_at_line_breaks_and_clears)
 {
     form->log("Validare XML - nrFact=AF1, fisierul XML nu este valid.\r\nErr= lipsa");

@@ -5,6 +5,8 @@
 #include "platform/db/query.h"
 
 #include <functional>
+#include <stdexcept>
+#include <vector>
 
 using namespace tarvokin;
 using namespace tarvokin::db;
@@ -172,6 +174,28 @@ TEST_F(QueryEditing, moving_posts_a_pending_edit)
     EXPECT_EQ(row("DA1"), "2024-03-01|FactFI|DA1|100|ok|2000-01-01 10:00:00");
 }
 
+// An editor still holding text that names no value refuses the post, also the one a move makes.
+TEST_F(QueryEditing, a_follower_that_refuses_the_posting_keeps_the_row_pending_and_unwritten)
+{
+    Query& q = *q_;
+    Subscription refusing = q.subscribe([](const QueryEvent& e) {
+        if (e.type == QueryEvent::Type::Posting)
+            throw std::runtime_error("\"31.02\" nu este o data");
+    });
+    q.edit();
+    q.setString("stare", "ok");
+    for (const auto& post : std::vector<std::function<void()>>{[&] { q.post(); }, [&] { q.next(); }}) {
+        EXPECT_THAT(post, throwsMessage<std::runtime_error>("\"31.02\" nu este o data"));
+        EXPECT_EQ(q.state(), Query::State::Edit);
+        EXPECT_EQ(q.currentRow(), 0);
+        EXPECT_EQ(q.asString("stare"), "ok");
+    }
+    EXPECT_EQ(row("DA1"), "2024-03-01|FactFI|DA1|100|nok|2000-01-01 10:00:00");
+    refusing.reset();
+    q.post();
+    EXPECT_EQ(row("DA1"), "2024-03-01|FactFI|DA1|100|ok|2000-01-01 10:00:00");
+}
+
 TEST_F(QueryEditing, remove_deletes_the_current_row_by_its_key)
 {
     Query& q = *q_;
@@ -254,7 +278,7 @@ TEST_F(QueryEditing, followers_hear_rows_come_and_go_in_the_order_a_table_view_n
     q.setString("stare", "ok");
     q.post();
     q.remove();
-    EXPECT_EQ(heard, (std::vector<std::pair<T, int>>{{T::StateChanged, -1}, {T::RowChanged, 0},
+    EXPECT_EQ(heard, (std::vector<std::pair<T, int>>{{T::StateChanged, -1}, {T::RowChanged, 0}, {T::Posting, 0},
                                                       {T::RowChanged, 0}, {T::StateChanged, -1},
                                                       {T::RowRemoved, 0}, {T::CurrentRowChanged, 0}}));
 }

@@ -260,6 +260,37 @@ TEST_F(DataAwareTest, a_failed_post_is_shown_and_the_row_stays_in_editing)
     EXPECT_EQ(scalar("SELECT note FROM t WHERE k = 1"), "first");
 }
 
+// Typing a date puts the row into editing at the first key, as typing into a memo does; while the
+// editor shows a text that names no date the row is not posted, and Cancel shows the field again.
+TEST_F(DataAwareTest, a_typed_date_is_posted_only_once_it_names_a_date)
+{
+    query->open();
+    query->next(); // day is null
+    ASSERT_TRUE(date->isNull());
+    QTest::keyClicks(date.get(), "31.02");
+    EXPECT_EQ(query->state(), db::Query::State::Edit);
+    EXPECT_TRUE(enabled(Nav::Post));
+
+    navigator->button(Nav::Post)->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "\"31.02\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa).");
+    EXPECT_THROW(query->first(), std::runtime_error); // a move posts first
+    EXPECT_EQ(query->state(), db::Query::State::Edit);
+    EXPECT_EQ(query->currentRow(), 1);
+    EXPECT_EQ(date->text(), "31.02");
+    EXPECT_TRUE(date->showsInvalid());
+
+    navigator->button(Nav::Cancel)->click();
+    EXPECT_TRUE(date->isNull());
+    EXPECT_FALSE(date->holdsEntry());
+    EXPECT_EQ(date->text().trimmed(), "");
+
+    QTest::keyClicks(date.get(), "2.11.2026");
+    navigator->button(Nav::Post)->click();
+    EXPECT_EQ(scalar("SELECT day FROM t WHERE k = 2"), "2026-11-02");
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
