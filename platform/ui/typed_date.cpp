@@ -41,23 +41,23 @@ void TypedDate::readSeparated(const QString &text)
     for (QChar &c : normalized)
         if (isSeparator(c))
             c = u'.';
-    const QStringList parts = normalized.split(u'.');
-    const auto sized = [](const QString &part, qsizetype least, qsizetype most) {
-        return part.size() >= least && part.size() <= most;
+    const QStringList fields = normalized.split(u'.');
+    const auto sized = [](const QString &field, qsizetype least, qsizetype most) {
+        return field.size() >= least && field.size() <= most;
     };
-    if (parts.size() > 3 || !sized(parts[0], 1, 2) || !sized(parts[1], parts.size() == 3 ? 1 : 0, 2) ||
-        (parts.size() == 3 && !sized(parts[2], 0, 4))) {
+    if (fields.size() > 3 || !sized(fields[0], 1, 2) || !sized(fields[1], fields.size() == 3 ? 1 : 0, 2) ||
+        (fields.size() == 3 && !sized(fields[2], 0, 4))) {
         shape_ = Shape::Foreign;
         return;
     }
-    day_ = parts[0].toInt();
-    month_ = parts[1].toInt();
-    if (parts.size() == 2) {
-        shape_ = parts[1].isEmpty() ? Shape::Day : Shape::DayMonth;
-    } else if (parts[2].isEmpty()) {
+    day_ = fields[0].toInt();
+    month_ = fields[1].toInt();
+    if (fields.size() == 2) {
+        shape_ = fields[1].isEmpty() ? Shape::Day : Shape::DayMonth;
+    } else if (fields[2].isEmpty()) {
         shape_ = Shape::DayMonth;
-    } else if (parts[2].size() == 4) {
-        year_ = parts[2].toInt();
+    } else if (fields[2].size() == 4) {
+        year_ = fields[2].toInt();
         shape_ = Shape::Whole;
     } else {
         shape_ = Shape::Unfinished;
