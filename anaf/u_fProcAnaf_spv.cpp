@@ -12,6 +12,8 @@
 #include "platform/net/text_decoding.h"
 #include "platform/os/files.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <optional>
 
@@ -86,12 +88,13 @@ void setFilingInputs(db::StoredProc &filing, const std::string &idMesaj, const s
     filing.param("pmesajzip").setBytes(std::move(archive));
 }
 
-// Lets go of the large inputs once the routine has run.
-void releaseFilingInputs(db::StoredProc &filing)
+// Lets go of the large inputs (the message, its signature, its archive) once a statement that
+// took them has run.
+void releaseFilingInputs(db::NamedStatement &statement)
 {
-    filing.param("pmesaj").setString({});
-    filing.param("pmesajsemnatura").setString({});
-    filing.param("pmesajzip").setBytes({});
+    statement.param("pmesaj").setString({});
+    statement.param("pmesajsemnatura").setString({});
+    statement.param("pmesajzip").setBytes({});
 }
 
 // Fills, from this download, what the stored row of the message lacks when an earlier run left it
@@ -111,18 +114,8 @@ bool completeStoredRow(db::SqlStatement &complete, const std::string &idMesaj, c
     complete.param("pmesaj").setString(message);
     complete.param("pmesajsemnatura").setString(signature);
     complete.param("pmesajzip").setBytes(archive);
-    const auto release = [&complete] {
-        complete.param("pmesaj").setString({});
-        complete.param("pmesajsemnatura").setString({});
-        complete.param("pmesajzip").setBytes({});
-    };
-    try {
-        complete.execute();
-    } catch (...) {
-        release();
-        throw;
-    }
-    release();
+    const auto released = qScopeGuard([&complete] { releaseFilingInputs(complete); });
+    complete.execute();
     return complete.rowsAffected() > 0;
 }
 

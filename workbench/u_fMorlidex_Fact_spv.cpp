@@ -31,30 +31,25 @@ QString stamped(const char *what)
     return QString::fromStdString(shortDateLongTime(now())) + what;
 }
 
+// A whole number of a list page's member, given as a number or as decimal digits.
+std::optional<long long> wholeMember(const nlohmann::json &page, const char *name)
+{
+    const auto text = anaf_json::memberText(page, name);
+    if (!text || text->empty() || text->size() > 15 || text->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(*text);
+}
+
 // The page count of a list page: a JSON number or a text of decimal digits, whole and not
 // negative.
 int pageTotal(const nlohmann::json &page, const std::string &body)
 {
-    const auto refuse = [&body]() {
-        return std::runtime_error(std::string(kListFailure) +
-                                  " Pagina listei de mesaje nu are un numar_total_pagini intreg. Continut = " +
-                                  excerpt(body));
-    };
-    const auto found = page.find("numar_total_pagini");
-    if (found == page.end())
-        throw refuse();
-    if (found->is_number_unsigned()) {
-        const auto total = found->get<unsigned long long>();
-        if (total > INT_MAX)
-            throw refuse();
-        return static_cast<int>(total);
-    }
-    if (!found->is_string())
-        throw refuse(); // negative, fractional, or not a number at all
-    const std::string text = found->get<std::string>();
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw refuse();
-    return std::stoi(text);
+    const auto total = wholeMember(page, "numar_total_pagini");
+    if (!total || *total > INT_MAX)
+        throw std::runtime_error(std::string(kListFailure) +
+                                 " Pagina listei de mesaje nu are un numar_total_pagini intreg. Continut = " +
+                                 excerpt(body));
+    return static_cast<int>(*total);
 }
 
 // Why a list page's body is no JSON object: too large to read, or not an object at all.
@@ -65,10 +60,6 @@ std::string notAnObject(const std::string &body)
     return "Pagina listei de mesaje nu este un obiect JSON. Continut = " + excerpt(body);
 }
 
-} // namespace
-
-namespace {
-
 // ANAF refuses a window whose start lies more than 60 days before the request, or whose end lies
 // after it, by its own clock; both refusals end "fata de momentul requestului".
 std::optional<std::string> refusedWindow(const std::string &body)
@@ -78,15 +69,6 @@ std::optional<std::string> refusedWindow(const std::string &body)
     if (reason && reason->find("fata de momentul requestului") != std::string::npos)
         return reason;
     return std::nullopt;
-}
-
-// A whole number of a list page's member, given as a number or as decimal digits.
-std::optional<long long> wholeMember(const nlohmann::json &page, const char *name)
-{
-    const auto text = anaf_json::memberText(page, name);
-    if (!text || text->empty() || text->size() > 15 || text->find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoll(*text);
 }
 
 } // namespace

@@ -254,16 +254,20 @@ void DateEdit::syncMark()
     }
 }
 
+void DateEdit::passToTextQuietly(QFocusEvent *event)
+{
+    // QDateTimeEdit follows its text's signals and would read the entry as a date.
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->event(event);
+}
+
 void DateEdit::focusInEvent(QFocusEvent *event)
 {
     if (!holdsEntry()) {
         QDateEdit::focusInEvent(event);
         return;
     }
-    {
-        const QSignalBlocker quiet(lineEdit());
-        lineEdit()->event(event);
-    }
+    passToTextQuietly(event);
     QWidget::focusInEvent(event);
 }
 
@@ -271,10 +275,7 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
 {
     if (!settle()) {
         // The refused text stays in view; QAbstractSpinBox would put the date's text back.
-        {
-            const QSignalBlocker quiet(lineEdit());
-            lineEdit()->event(event);
-        }
+        passToTextQuietly(event);
         QWidget::focusOutEvent(event);
         emit editingFinished();
         return;

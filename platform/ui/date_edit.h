@@ -75,6 +75,8 @@ private:
     bool settle();
     void take(const QDate &date);
     void showEntry(const QString &text);
+    // Gives the focus change to the text alone, its signals held, while it shows an entry.
+    void passToTextQuietly(QFocusEvent *event);
     [[noreturn]] void refuse(const QString &text);
     // Paints the editor as not valid while it shows a refused entry, and as usual otherwise.
     void syncMark();
