@@ -9,29 +9,21 @@
 #include <stdexcept>
 
 namespace tarvokin::ui {
-namespace {
-
-// The character a key types, when it types one and no command modifier is held.
-QChar typedCharacter(const QKeyEvent *event)
-{
-    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
-        return {};
-    const QString text = event->text();
-    return text.size() == 1 && text[0].isPrint() ? text[0] : QChar();
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-} // namespace
 
 DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setDateRange(QDate(firstYear, 1, 1), QDate(lastYear, 12, 31));
+    // The date changes only through an entry read whole, never by QDateTimeEdit following the text.
+    setKeyboardTracking(false);
     lineEdit()->installEventFilter(this);
+    // A change that reached the text some other way (the context menu's Paste, an input method)
+    // is an entry like a typed one.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!holdsEntry() && text != shownText())
+            offer(text, lineEdit()->cursorPosition(), false);
+    });
 }
 
 bool DateEdit::holdsEntry() const
@@ -46,20 +38,31 @@ bool DateEdit::showsInvalid() const
 
 QDate DateEdit::checkedDate()
 {
+    // Whatever the editor shows is what is read: a text that is not its date's is an entry.
+    if (!holdsEntry() && lineEdit()->text() != shownText())
+        showEntry(lineEdit()->text(), lineEdit()->cursorPosition());
     if (!settle())
         refuse(*entry_);
-    // A month or a year typed over only in part is no date either.
-    QString text = lineEdit()->text();
-    if (text != shownText()) {
-        int pos = lineEdit()->cursorPosition();
-        if (validate(text, pos) != QValidator::Acceptable) {
-            invalid_ = true;
-            showEntry(lineEdit()->text());
-            refuse(*entry_);
-        }
-        interpretText();
-    }
     return shownDate();
+}
+
+void DateEdit::stepBy(int steps)
+{
+    // An empty editor has no date to step from.
+    if (showsEmpty())
+        return;
+    const QDate from = date();
+    {
+        const QSignalBlocker quiet(this);
+        QDateEdit::stepBy(steps);
+    }
+    if (inYears(from) && !inYears(date())) {
+        const QSignalBlocker quiet(this);
+        setDate(from);
+    } else if (date() != from) {
+        emit dateTimeChanged(dateTime());
+        emit dateChanged(date());
+    }
 }
 
 void DateEdit::dropEntry()
@@ -67,9 +70,18 @@ void DateEdit::dropEntry()
     const bool shown = holdsEntry();
     entry_.reset();
     invalid_ = false;
+    atCaret_ = false;
     if (shown)
         setDate(date()); // shows the date's text again
     syncMark();
+}
+
+void DateEdit::abandonEntry()
+{
+    const bool held = holdsEntry();
+    dropEntry();
+    if (held)
+        emit entryDropped();
 }
 
 QDate DateEdit::shownDate() const
@@ -82,124 +94,26 @@ QString DateEdit::shownText() const
     return shownDate().isValid() ? textFromDateTime(dateTime()) : specialValueText();
 }
 
+bool DateEdit::inYears(const QDate &date)
+{
+    return date.year() >= firstYear && date.year() <= lastYear;
+}
+
 bool DateEdit::accepts(const QDate &date) const
 {
-    return date.isValid() && date >= minimumDate() && date <= maximumDate() &&
+    return date.isValid() && inYears(date) && date >= minimumDate() && date <= maximumDate() &&
            !(hasEmptyState() && date == minimumDate());
-}
-
-bool DateEdit::wholeTextSelected() const
-{
-    return lineEdit()->hasSelectedText() && lineEdit()->selectedText() == lineEdit()->text();
-}
-
-bool DateEdit::atDayStart() const
-{
-    if (!lineEdit()->hasSelectedText())
-        return lineEdit()->cursorPosition() == 0;
-    return lineEdit()->selectionStart() == 0 && lineEdit()->selectedText() == sectionText(DaySection);
-}
-
-void DateEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (!isReadOnly()) {
-        const QChar typed = typedCharacter(event);
-        if (holdsEntry() ? takenByEntry(event, typed) : startsEntry(event, typed))
-            return;
-        // Any other key acts on the date: the entry ends first, and while it names no date the key
-        // does nothing.
-        if (!settle()) {
-            event->accept();
-            return;
-        }
-    }
-    QDateEdit::keyPressEvent(event);
-}
-
-bool DateEdit::startsEntry(QKeyEvent *event, QChar typed)
-{
-    const bool empty = !shownDate().isValid();
-    if (!typed.isNull() && (wholeTextSelected() || empty || (isAsciiDigit(typed) && atDayStart()))) {
-        type(QString(typed));
-        return true;
-    }
-    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) &&
-        event->modifiers() == Qt::NoModifier && wholeTextSelected() && !empty) {
-        type(QString());
-        return true;
-    }
-    return false;
-}
-
-bool DateEdit::takenByEntry(QKeyEvent *event, QChar typed)
-{
-    const QString kept = wholeTextSelected() ? QString() : *entry_;
-    if (!typed.isNull()) {
-        type(kept + typed);
-        return true;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        const QSignalBlocker quiet(lineEdit());
-        lineEdit()->selectAll();
-        return true;
-    }
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        type(kept.isEmpty() ? kept : kept.chopped(1));
-        return true;
-    case Qt::Key_Delete:
-        if (kept.isEmpty())
-            type(kept);
-        return true;
-    case Qt::Key_Escape:
-        dropEntry();
-        return true;
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        if (settle())
-            return false;
-        event->ignore();
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return false;
-    default:
-        event->accept();
-        return true;
-    }
-}
-
-void DateEdit::type(const QString &text)
-{
-    const TypedDate typed(text);
-    if (!typed.canBegin())
-        return;
-    if (text.isEmpty() && hasEmptyState()) {
-        take(minimumDate());
-        return;
-    }
-    if (typed.isWhole() && accepts(typed.date())) {
-        take(typed.date());
-        // At the year's end, as after typing over the year: a further digit is refused.
-        lineEdit()->setCursorPosition(static_cast<int>(lineEdit()->text().size()));
-        return;
-    }
-    invalid_ = typed.isWhole();
-    showEntry(text);
-    emit entryEdited();
 }
 
 bool DateEdit::settle()
 {
     if (!holdsEntry())
         return true;
-    const QDate named = TypedDate(*entry_).date(shownDate());
+    if (entry_->isEmpty() && hasEmptyState()) {
+        take(minimumDate());
+        return true;
+    }
+    const QDate named = TypedDate(*entry_).date();
     if (accepts(named)) {
         take(named);
         return true;
@@ -213,23 +127,31 @@ void DateEdit::take(const QDate &date)
 {
     entry_.reset();
     invalid_ = false;
+    atCaret_ = false;
     setDate(date); // replaces the text even when the date stays
     syncMark();
 }
 
-void DateEdit::showEntry(const QString &text)
+void DateEdit::showEntry(const QString &text, int caret)
 {
     entry_ = text;
     {
-        // QDateTimeEdit follows its text section by section and would put its date back.
         const QSignalBlocker quiet(lineEdit());
         lineEdit()->setText(text);
+        lineEdit()->setCursorPosition(caret);
     }
     syncMark();
 }
 
+void DateEdit::passToText(QEvent *event)
+{
+    const QSignalBlocker quiet(lineEdit());
+    static_cast<QObject *>(lineEdit())->event(event);
+}
+
 void DateEdit::refuse(const QString &text)
 {
+    invalid_ = true;
     syncMark();
     setFocus();
     const QString message = text.isEmpty()
@@ -254,28 +176,29 @@ void DateEdit::syncMark()
     }
 }
 
-void DateEdit::passToTextQuietly(QFocusEvent *event)
-{
-    // QDateTimeEdit follows its text's signals and would read the entry as a date.
-    const QSignalBlocker quiet(lineEdit());
-    lineEdit()->event(event);
-}
-
 void DateEdit::focusInEvent(QFocusEvent *event)
 {
-    if (!holdsEntry()) {
+    if (holdsEntry()) {
+        passToText(event);
+        QWidget::focusInEvent(event);
+    } else {
         QDateEdit::focusInEvent(event);
-        return;
     }
-    passToTextQuietly(event);
-    QWidget::focusInEvent(event);
+    // Entered from the keyboard, the whole text is selected, as what is typed replaces it. Coming
+    // back to the window or from the calendar, typing goes on where it was.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+        atCaret_ = false;
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->selectAll();
+    }
 }
 
 void DateEdit::focusOutEvent(QFocusEvent *event)
 {
     if (!settle()) {
         // The refused text stays in view; QAbstractSpinBox would put the date's text back.
-        passToTextQuietly(event);
+        passToText(event);
         QWidget::focusOutEvent(event);
         emit editingFinished();
         return;
@@ -285,18 +208,19 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
 
 bool DateEdit::focusNextPrevChild(bool next)
 {
-    // Tab moves from section to section; from a refused entry it leaves the editor.
-    if (!settle())
-        return QWidget::focusNextPrevChild(next);
-    return QDateEdit::focusNextPrevChild(next);
+    // Tab and Shift+Tab leave the editor, forwards and backwards alike, instead of moving between
+    // its sections: a date typed next lands in the field the operator went to.
+    settle();
+    return QWidget::focusNextPrevChild(next);
 }
 
 void DateEdit::showEvent(QShowEvent *event)
 {
     const std::optional<QString> kept = holdsEntry() ? entry_ : std::nullopt;
+    const int caret = lineEdit()->cursorPosition();
     QDateEdit::showEvent(event);
     if (kept)
-        showEntry(*kept);
+        showEntry(*kept, caret);
 }
 
 void DateEdit::wheelEvent(QWheelEvent *event)
@@ -320,24 +244,10 @@ void DateEdit::contextMenuEvent(QContextMenuEvent *event)
 bool DateEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit()) {
-        switch (event->type()) {
-        case QEvent::Paint:
+        if (event->type() == QEvent::Paint)
             syncMark(); // the date may have replaced a refused entry since
-            break;
-        // A click ends the entry; while it names none, the caret stays at its end.
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (!settle())
-                return true;
-            break;
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            if (holdsEntry())
-                return true;
-            break;
-        default:
-            break;
-        }
+        else if (takeMouse(event))
+            return true;
     }
     return QDateEdit::eventFilter(watched, event);
 }

@@ -5,11 +5,14 @@
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace tarvokin::ui {
 namespace {
 
-// The editor's least date stands for null and shows as the blank special text.
+// The editor's least date stands for null and shows as the blank special text. The range above it
+// is QDateEdit's whole range, so that a stored date shows as it is, even one outside the years a
+// date can be typed in.
 const QDate nullDate(1753, 1, 1);
 
 QDate toQDate(const Date &date)
@@ -28,11 +31,12 @@ Date fromQDate(const QDate &date)
 
 DbDateEdit::DbDateEdit(QWidget *parent) : DateEdit(parent), link_(new FieldDataLink(this))
 {
-    setMinimumDate(nullDate);
+    setDateRange(nullDate, QDate(9999, 12, 31));
     setSpecialValueText(QStringLiteral(" "));
     connect(link_, &FieldDataLink::changed, this, &DbDateEdit::showValue);
     connect(this, &QDateEdit::dateChanged, this, &DbDateEdit::writeDate);
     connect(this, &DateEdit::entryEdited, this, &DbDateEdit::startEdit);
+    connect(this, &DateEdit::entryDropped, this, &DbDateEdit::dropStartedEdit);
     link_->setPostCheck([this] { checkedDate(); });
     calendarWidget()->installEventFilter(this);
     showValue();
@@ -40,11 +44,12 @@ DbDateEdit::DbDateEdit(QWidget *parent) : DateEdit(parent), link_(new FieldDataL
 
 bool DbDateEdit::isNull() const
 {
-    return date() == nullDate;
+    return date() == nullDate && !holdsEntry();
 }
 
 void DbDateEdit::showValue()
 {
+    entryStartedEdit_ = false;
     QDate shown = nullDate;
     try {
         const db::Value value = link_->value();
@@ -64,11 +69,27 @@ void DbDateEdit::showValue()
 
 void DbDateEdit::startEdit()
 {
+    const db::Query *query = link_->activeQuery();
+    const bool began = !(query && query->isEditing());
     try {
         link_->edit();
+        if (began)
+            entryStartedEdit_ = true;
     } catch (const std::exception &failure) {
         showValue();
         ErrorDisplay::show(failure);
+    }
+}
+
+void DbDateEdit::dropStartedEdit()
+{
+    db::Query *query = link_->activeQuery();
+    if (entryStartedEdit_ && query && query->isEditing()) {
+        try {
+            query->cancel();
+        } catch (const std::exception &failure) {
+            ErrorDisplay::show(failure);
+        }
     }
 }
 
@@ -80,6 +101,7 @@ void DbDateEdit::writeDate(const QDate &date)
 
 void DbDateEdit::write(const QDate &date)
 {
+    entryStartedEdit_ = false;
     try {
         link_->write(date == nullDate || !date.isValid() ? db::Value() : db::Value(fromQDate(date)));
     } catch (const std::exception &failure) {
@@ -91,18 +113,22 @@ void DbDateEdit::write(const QDate &date)
 bool DbDateEdit::eventFilter(QObject *watched, QEvent *event)
 {
     // An empty editor's calendar opens on this month, not on the stand-in for null.
-    if (watched == calendarWidget() && event->type() == QEvent::Show && isNull())
+    if (watched == calendarWidget() && event->type() == QEvent::Show && date() == nullDate)
         calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
     return DateEdit::eventFilter(watched, event);
 }
 
 void DbDateEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && !isReadOnly()) {
-        showing_ = true;
-        setDate(nullDate);
-        showing_ = false;
-        write(nullDate);
+    // Delete empties the field, unless it edits an entry; on an empty field it changes nothing.
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && !isReadOnly() &&
+        !holdsEntry()) {
+        if (!isNull()) {
+            showing_ = true;
+            setDate(nullDate);
+            showing_ = false;
+            write(nullDate);
+        }
         return;
     }
     DateEdit::keyPressEvent(event);

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tarvokin::ui {
 namespace {
 
@@ -18,18 +20,21 @@ bool isDigit(QChar c)
 
 } // namespace
 
+bool TypedDate::onlyDateCharacters(const QString &text)
+{
+    for (QChar c : text)
+        if (!isSeparator(c) && !isDigit(c))
+            return false;
+    return true;
+}
+
 TypedDate::TypedDate(const QString &text)
 {
-    bool separated = false;
-    for (QChar c : text) {
-        if (isSeparator(c)) {
-            separated = true;
-        } else if (!isDigit(c)) {
-            shape_ = Shape::Foreign;
-            return;
-        }
+    if (!onlyDateCharacters(text)) {
+        shape_ = Shape::Foreign;
+        return;
     }
-    if (separated)
+    if (std::any_of(text.begin(), text.end(), isSeparator))
         readSeparated(text);
     else
         readDigits(text);
@@ -50,59 +55,29 @@ void TypedDate::readSeparated(const QString &text)
         shape_ = Shape::Foreign;
         return;
     }
-    day_ = fields[0].toInt();
-    month_ = fields[1].toInt();
-    if (fields.size() == 2) {
-        shape_ = fields[1].isEmpty() ? Shape::Day : Shape::DayMonth;
-    } else if (fields[2].isEmpty()) {
-        shape_ = Shape::DayMonth;
-    } else if (fields[2].size() == 4) {
+    if (fields.size() == 3 && fields[2].size() == 4) {
+        day_ = fields[0].toInt();
+        month_ = fields[1].toInt();
         year_ = fields[2].toInt();
         shape_ = Shape::Whole;
-    } else {
-        shape_ = Shape::Unfinished;
     }
 }
 
 void TypedDate::readDigits(const QString &text)
 {
-    switch (text.size()) {
-    case 1:
-    case 2:
-        day_ = text.toInt();
-        shape_ = Shape::Day;
-        break;
-    case 4:
-        day_ = text.left(2).toInt();
-        month_ = text.mid(2, 2).toInt();
-        shape_ = Shape::DayMonth;
-        break;
-    case 8:
+    if (text.size() > 8) {
+        shape_ = Shape::Foreign;
+    } else if (text.size() == 8) {
         day_ = text.left(2).toInt();
         month_ = text.mid(2, 2).toInt();
         year_ = text.mid(4).toInt();
         shape_ = Shape::Whole;
-        break;
-    default:
-        shape_ = text.size() > 8 ? Shape::Foreign : Shape::Unfinished;
-        break;
     }
 }
 
-QDate TypedDate::date(const QDate &base) const
+QDate TypedDate::date() const
 {
-    switch (shape_) {
-    case Shape::Whole:
-        return QDate(year_, month_, day_);
-    case Shape::DayMonth:
-        return base.isValid() ? QDate(base.year(), month_, day_) : QDate();
-    case Shape::Day:
-        return base.isValid() ? QDate(base.year(), base.month(), day_) : QDate();
-    case Shape::Foreign:
-    case Shape::Unfinished:
-        break;
-    }
-    return {};
+    return shape_ == Shape::Whole ? QDate(year_, month_, day_) : QDate();
 }
 
 } // namespace tarvokin::ui

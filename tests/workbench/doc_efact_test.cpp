@@ -18,11 +18,15 @@
 #include <QLocale>
 #include <QTest>
 #include <QToolButton>
+#include "tests/support/date_gestures.h"
 #include "tests/support/offscreen_main.h"
 
 #include <iostream>
 
 using namespace workbench_test;
+using tarvokin::testsupport::DateGesture;
+using tarvokin::testsupport::enterDateField;
+using tarvokin::testsupport::typeIntoFocus;
 using Nav = tarvokin::ui::DbNavigator;
 
 namespace {
@@ -335,6 +339,116 @@ TEST_F(DocEfactTest, bt26_stores_the_date_typed_into_it)
     QTest::keyClicks(bt26, "15.01.2026");
     press(Nav::Post);
     EXPECT_EQ(stored("AF001001", "ref_fact_ant_bt26::text"), "2026-01-15");
+    EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+}
+
+// However the operator enters BT-26 (Tab, Shift+Tab, a click anywhere in its text, focused or not,
+// the caret moved), a whole date typed over the stored one is what Post stores; a text edited in
+// part is refused and nothing is stored; a part typed over on purpose is stored as shown.
+TEST_F(DocEfactTest, bt26_stores_the_date_typed_after_any_gesture)
+{
+    inCompany("UPDATE doc_efact SET ref_fact_ant_bt26 = '2026-09-04' WHERE nr_doc = 'DA00003'");
+    searchAll();
+    focus("DA00003");
+    openReferences();
+    tarvokin::testsupport::showActive(refs.get());
+    tarvokin::ui::DbDateEdit *bt26 = refs->cxDBDateEditBt26;
+    const auto post = [this] { QTest::mouseClick(refs->cxDBNavigator1->button(Nav::Post), Qt::LeftButton); };
+    const auto reset = [&] {
+        inCompany("UPDATE doc_efact SET ref_fact_ant_bt26 = '2026-09-04' WHERE nr_doc = 'DA00003'");
+        press(Nav::Refresh);
+        ASSERT_EQ(bt26->text(), "04.09.2026");
+    };
+    const char *typed[] = {"29.09.2026", "29092026", "7.10.2026"};
+    const char *expected[] = {"2026-09-29", "2026-09-29", "2026-10-07"};
+    int row = 0;
+    for (DateGesture gesture : tarvokin::testsupport::enteringGestures) {
+        const int i = row++ % 3;
+        SCOPED_TRACE(std::string(tarvokin::testsupport::gestureName(gesture)) + ", " + typed[i]);
+        reset();
+        ASSERT_TRUE(enterDateField(bt26, gesture));
+        typeIntoFocus(typed[i]);
+        post();
+        EXPECT_EQ(stored("DA00003", "ref_fact_ant_bt26::text"), expected[i]);
+    }
+    EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+
+    const struct {
+        DateGesture gesture;
+        const char *keys;
+        const char *refused; // the text quoted, or nullptr when it is stored
+        const char *stored;
+    } cases[] = {
+        {DateGesture::ClickAfterEnd, "\b\b", "04.09.20", "2026-09-04"},
+        {DateGesture::ClickMonth, "2", "2", "2026-09-04"},
+        {DateGesture::DoubleClickYear, "29", "04.09.29", "2026-09-04"},
+        {DateGesture::Tab, "01.01.2100", "01.01.2100", "2026-09-04"},
+        {DateGesture::DoubleClickYear, "2025", nullptr, "2025-09-04"},
+        {DateGesture::DoubleClickMonth, "10", nullptr, "2026-10-04"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(tarvokin::testsupport::gestureName(c.gesture)) + " then " + c.keys);
+        errors.clear();
+        reset();
+        ASSERT_TRUE(enterDateField(bt26, c.gesture));
+        typeIntoFocus(c.keys);
+        const QString shown = bt26->text();
+        post();
+        EXPECT_EQ(stored("DA00003", "ref_fact_ant_bt26::text"), c.stored);
+        if (c.refused) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "\"" + QString(c.refused) + "\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa).");
+            EXPECT_EQ(bt26->text(), shown);
+            EXPECT_TRUE(bt26->showsInvalid());
+            press(Nav::Cancel);
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+    }
+}
+
+// BT-26 is optional: on an empty BT-26 the keys that add no digit start nothing and leave it
+// empty, so the form's other changes post; a digit then Escape, or erased again, drops the entry
+// and the new row it started, so the workbench moving on writes no row.
+TEST_F(DocEfactTest, an_empty_bt26_stays_empty_and_an_entry_dropped_writes_no_row)
+{
+    searchAll();
+    focus("AF001001"); // no references yet
+    openReferences();
+    tarvokin::testsupport::showActive(refs.get());
+    tarvokin::ui::DbDateEdit *bt26 = refs->cxDBDateEditBt26;
+    using State = tarvokin::db::Query::State;
+    for (DateGesture gesture : {DateGesture::Tab, DateGesture::ShiftTab, DateGesture::ClickDay}) {
+        SCOPED_TRACE(tarvokin::testsupport::gestureName(gesture));
+        ASSERT_TRUE(enterDateField(bt26, gesture));
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Escape, Qt::Key_Up})
+            QTest::keyClick(bt26, key);
+        QTest::keyClick(bt26, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(bt26, Qt::Key_Backspace);
+        QTest::keyClick(bt26, Qt::Key_Delete);
+        EXPECT_TRUE(bt26->isNull());
+        EXPECT_EQ(refs->dsDocEfact.state(), State::Browse);
+    }
+    for (const char *keys : {"2", "2\b", "29.1"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(enterDateField(bt26, DateGesture::ClickMonth));
+        typeIntoFocus(keys);
+        if (bt26->holdsEntry()) {
+            EXPECT_EQ(refs->dsDocEfact.state(), State::Insert);
+            QTest::keyClick(bt26, Qt::Key_Escape);
+        }
+        EXPECT_TRUE(bt26->isNull());
+        EXPECT_EQ(refs->dsDocEfact.state(), State::Browse);
+        focus("DA00003"); // the workbench moves on
+        focus("AF001001");
+        EXPECT_EQ(stored("AF001001", "tip_doc"), "");
+    }
+
+    typeInto(refs->cxDBMemoRefCumparatorBt10, "BUY-7");
+    ASSERT_TRUE(enterDateField(bt26, DateGesture::ClickAfterEnd));
+    QTest::keyClick(bt26, Qt::Key_Backspace);
+    QTest::mouseClick(refs->cxDBNavigator1->button(Nav::Post), Qt::LeftButton);
+    EXPECT_EQ(stored("AF001001", "ref_cumparator_bt10, coalesce(ref_fact_ant_bt26::text, 'null')"), "BUY-7|null");
     EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
 }
 

@@ -74,6 +74,15 @@ protected:
 
     void inCompany(const std::string &sql) { runSql(companyDb, sql); }
 
+    // The first column of the first row a query of the company database gives, as text.
+    std::string scalarInCompany(const std::string &sql)
+    {
+        tarvokin::db::Connection company(pgSettings(companyDb));
+        tarvokin::db::Query query(company, "scalar", "select (" + sql + ")::text as v");
+        query.open();
+        return query.asString("v");
+    }
+
     // Sets the dates as the operator would and presses "Cauta".
     void search(QDate from, QDate to)
     {

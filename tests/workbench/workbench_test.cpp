@@ -15,9 +15,13 @@
 #include <algorithm>
 #include <iostream>
 #include <set>
+#include "tests/support/date_gestures.h"
 #include "tests/support/offscreen_main.h"
 
 using namespace workbench_test;
+using tarvokin::testsupport::DateGesture;
+using tarvokin::testsupport::enterDateField;
+using tarvokin::testsupport::typeIntoFocus;
 using tarvokin::ui::GridColumn;
 
 namespace {
@@ -338,15 +342,38 @@ std::string searched(tarvokin::db::Query &docs, const char *param)
     return tarvokin::toIsoDate(docs.param(param).value().toDate());
 }
 
-// The dates typed whole, as operators type them, are the dates searched, both days included.
-TEST_F(WorkbenchFixture, dates_typed_whole_are_the_dates_searched)
-{
-    inCompany("INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, moneda) VALUES"
-              " (current_date - 41, 'FactFI', 'AF_BEFORE', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
-              " (current_date - 40, 'FactFI', 'AF_FIRST', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
-              " (current_date - 3, 'FactFI', 'AF_LAST', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
-              " (current_date - 2, 'FactFI', 'AF_AFTER', 'Autofacturare', 'Agro & Co SRL', 'RON')");
+// Documents on both days of the range from 40 to 3 days back, and on the days just outside it.
+class DateRangeTest : public WorkbenchFixture {
+protected:
     const QDate from = QDate::currentDate().addDays(-40), to = QDate::currentDate().addDays(-3);
+
+    void SetUp() override
+    {
+        WorkbenchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        inCompany("INSERT INTO doc (data_doc, tip_doc, nr_doc, tip_doc_fel, partener, moneda) VALUES"
+                  " (current_date - 41, 'FactFI', 'AF_BEFORE', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+                  " (current_date - 40, 'FactFI', 'AF_FIRST', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+                  " (current_date - 3, 'FactFI', 'AF_LAST', 'Autofacturare', 'Agro & Co SRL', 'RON'),"
+                  " (current_date - 2, 'FactFI', 'AF_AFTER', 'Autofacturare', 'Agro & Co SRL', 'RON')");
+    }
+
+    // The search ran from `from` to `to` and listed both days' documents and none outside.
+    void expectRangeSearched()
+    {
+        EXPECT_EQ(searched(form->dsDoc, "pDataIncep"), from.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(searched(form->dsDoc, "pDataSfarsit"), to.toString(Qt::ISODate).toStdString());
+        const auto numbers = column(form->dsDoc, "nr_doc");
+        const std::set<std::string> listed(numbers.begin(), numbers.end());
+        EXPECT_EQ(listed.count("AF_FIRST") + listed.count("AF_LAST"), 2u);
+        EXPECT_EQ(listed.count("AF_BEFORE") + listed.count("AF_AFTER"), 0u);
+    }
+};
+
+// The dates typed whole, as operators type them, are the dates searched, both days included.
+TEST_F(DateRangeTest, dates_typed_whole_are_the_dates_searched)
+{
     const struct {
         const char *format;
         Before before;
@@ -367,14 +394,92 @@ TEST_F(WorkbenchFixture, dates_typed_whole_are_the_dates_searched)
 
         EXPECT_EQ(form->cxDateEditDataIncep->text(), from.toString("dd.MM.yyyy"));
         EXPECT_EQ(form->cxDateEditDataSf->text(), to.toString("dd.MM.yyyy"));
-        EXPECT_EQ(searched(form->dsDoc, "pDataIncep"), from.toString(Qt::ISODate).toStdString());
-        EXPECT_EQ(searched(form->dsDoc, "pDataSfarsit"), to.toString(Qt::ISODate).toStdString());
-        const auto numbers = column(form->dsDoc, "nr_doc");
-        const std::set<std::string> listed(numbers.begin(), numbers.end());
-        EXPECT_EQ(listed.count("AF_FIRST") + listed.count("AF_LAST"), 2u);
-        EXPECT_EQ(listed.count("AF_BEFORE") + listed.count("AF_AFTER"), 0u);
+        expectRangeSearched();
     }
     EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+}
+
+// However the operator enters "Data inceput" and "Data sfarsit" (Tab, Shift+Tab, a click anywhere
+// in the text, focused or not, the caret moved), a whole date typed is the date searched.
+TEST_F(DateRangeTest, dates_typed_whole_after_any_gesture_are_the_dates_searched)
+{
+    const std::string inRange = scalarInCompany(
+        "SELECT count(*) FROM doc WHERE data_doc BETWEEN current_date - 40 AND current_date - 3 AND tip_doc = 'FactFI'"
+        " AND (tip_doc_fel = 'Autofacturare' OR (tip_doc_fel = 'Contracte' AND nr_doc LIKE 'DA%'))");
+    tarvokin::testsupport::showActive(form.get());
+    const char *formats[] = {"dd.MM.yyyy", "ddMMyyyy", "d.M.yyyy"};
+    int row = 0;
+    for (DateGesture gesture : tarvokin::testsupport::enteringGestures) {
+        const char *format = formats[row++ % 3];
+        SCOPED_TRACE(std::string(tarvokin::testsupport::gestureName(gesture)) + ", " + format);
+        form->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+        form->cxDateEditDataSf->setDate(QDate::currentDate());
+        ASSERT_TRUE(enterDateField(form->cxDateEditDataIncep, gesture));
+        typeIntoFocus(from.toString(QString::fromUtf8(format)).toUtf8().constData());
+        ASSERT_TRUE(enterDateField(form->cxDateEditDataSf, gesture));
+        typeIntoFocus(to.toString(QString::fromUtf8(format)).toUtf8().constData());
+        QTest::mouseClick(form->ButtonCauta, Qt::LeftButton);
+
+        EXPECT_EQ(std::to_string(form->dsDoc.recordCount()), inRange);
+        expectRangeSearched();
+    }
+
+    // The end typed, then Shift+Tab back to the start: the start's date lands in the start.
+    form->cxDateEditDataIncep->setDate(QDate::currentDate().addDays(-100));
+    ASSERT_TRUE(enterDateField(form->cxDateEditDataSf, DateGesture::ClickMonth));
+    QTest::keyClick(form->cxDateEditDataSf, Qt::Key_A, Qt::ControlModifier);
+    typeIntoFocus(to.toString("dd.MM.yyyy").toUtf8().constData());
+    QTest::keyClick(form->cxDateEditDataSf, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form->cxDateEditDataIncep);
+    typeIntoFocus(from.toString("dd.MM.yyyy").toUtf8().constData());
+    QTest::mouseClick(form->ButtonCauta, Qt::LeftButton);
+    expectRangeSearched();
+    EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+}
+
+// A text edited in part, after any gesture, is refused by "Cauta" with the text it shows, and the
+// search does not run; a part typed over on purpose is searched as shown.
+TEST_F(WorkbenchFixture, a_date_edited_in_part_is_refused_by_the_search_never_replaced)
+{
+    tarvokin::testsupport::showActive(form.get());
+    const QDate shown(2026, 11, 13);
+    search(shown, QDate(2026, 12, 13));
+    const std::string start = searched(form->dsDoc, "pDataIncep");
+    const struct {
+        DateGesture gesture;
+        const char *keys;
+        const char *refused; // the text quoted, or nullptr when it is searched
+        QDate date;
+    } cases[] = {
+        {DateGesture::ClickAfterEnd, "\b\b", "13.11.20", {}},
+        {DateGesture::ClickThenEnd, "\b", "13.11.202", {}},
+        {DateGesture::ClickMonth, "4", "4", {}},
+        {DateGesture::Tab, "7.11", "7.11", {}},
+        {DateGesture::ShiftTab, "04.11.1899", "04.11.1899", {}},
+        {DateGesture::DoubleClickYear, "25", "13.11.25", {}},
+        {DateGesture::DoubleClickYear, "2025", nullptr, QDate(2025, 11, 13)},
+        {DateGesture::DoubleClickMonth, "9", nullptr, QDate(2026, 9, 13)},
+        {DateGesture::ClickAfterEnd, "\b\b26", nullptr, shown},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(tarvokin::testsupport::gestureName(c.gesture)) + " then " + c.keys);
+        errors.clear();
+        form->cxDateEditDataIncep->setDate(shown);
+        ASSERT_TRUE(enterDateField(form->cxDateEditDataIncep, c.gesture));
+        typeIntoFocus(c.keys);
+        const QString typed = form->cxDateEditDataIncep->text();
+        QTest::mouseClick(form->ButtonCauta, Qt::LeftButton);
+        if (c.refused) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "\"" + QString(c.refused) + "\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa).");
+            EXPECT_EQ(form->cxDateEditDataIncep->text(), typed);
+            EXPECT_TRUE(form->cxDateEditDataIncep->showsInvalid());
+            EXPECT_EQ(searched(form->dsDoc, "pDataIncep"), start);
+        } else {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(searched(form->dsDoc, "pDataIncep"), c.date.toString(Qt::ISODate).toStdString());
+        }
+    }
 }
 
 // A field whose text names no date is never searched with the date it showed before: "Cauta"

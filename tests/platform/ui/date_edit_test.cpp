@@ -1,19 +1,24 @@
-// Dates as operators type them: the reading of a typed text, and the date editor driven by keys
-// offscreen: whole dates typed over a selected text, the day or an empty editor, texts that name
-// no date, and the sections, arrows and calendar that work as QDateEdit's.
+// Dates as operators type them: the reading of a typed text, and the date editor driven offscreen
+// by real clicks and keys in a window: every gesture that enters the field followed by a whole
+// date, half-edited texts that must be refused, parts chosen on purpose, and the arrows, the
+// calendar and the empty editor.
 #include "platform/ui/date_edit.h"
 #include "platform/ui/typed_date.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
+#include "tests/support/date_gestures.h"
 #include "tests/support/offscreen_main.h"
 
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -26,18 +31,19 @@ inline void PrintTo(const QDate &date, std::ostream *out)
     *out << (date.isValid() ? date.toString(Qt::ISODate).toStdString() : "invalid");
 }
 
+using tarvokin::testsupport::DateGesture;
+using tarvokin::testsupport::enterDateField;
+using tarvokin::testsupport::typeIntoFocus;
 using tarvokin::ui::DateEdit;
 using tarvokin::ui::TypedDate;
 
 namespace {
 
-const QDate base(2026, 10, 13);
-
 struct Reading {
     const char *text;
     bool canBegin;
     bool whole;
-    QDate date; // read against `base`
+    QDate date;
 };
 
 class TypedDateReading : public ::testing::TestWithParam<Reading> {};
@@ -48,7 +54,7 @@ TEST_P(TypedDateReading, names_the_date_an_operator_means)
     const TypedDate typed(QString::fromUtf8(r.text));
     EXPECT_EQ(typed.canBegin(), r.canBegin);
     EXPECT_EQ(typed.isWhole(), r.whole);
-    EXPECT_EQ(typed.date(base), r.date);
+    EXPECT_EQ(typed.date(), r.date);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,12 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"31.02.2026", true, true, QDate()}, Reading{"29.02.2027", true, true, QDate()},
         Reading{"00.11.2026", true, true, QDate()}, Reading{"02.13.2026", true, true, QDate()},
         Reading{"02110000", true, true, QDate()},
-        // A day, or a day and a month: the rest from the date the field showed.
-        Reading{"5", true, false, QDate(2026, 10, 5)}, Reading{"05.", true, false, QDate(2026, 10, 5)},
-        Reading{"2.11", true, false, QDate(2026, 11, 2)}, Reading{"2.11.", true, false, QDate(2026, 11, 2)},
-        Reading{"0211", true, false, QDate(2026, 11, 2)}, Reading{"31.11", true, false, QDate()},
-        // Not a date yet.
-        Reading{"", true, false, QDate()}, Reading{"02.11.20", true, false, QDate()},
+        // A day, a day and a month, a short year: the beginning of a date, no date.
+        Reading{"5", true, false, QDate()}, Reading{"05.", true, false, QDate()}, Reading{"2.11", true, false, QDate()},
+        Reading{"2.11.", true, false, QDate()}, Reading{"0211", true, false, QDate()}, Reading{"", true, false, QDate()},
+        Reading{"02.11.20", true, false, QDate()}, Reading{"13.11.1", true, false, QDate()},
         Reading{"021", true, false, QDate()}, Reading{"0211202", true, false, QDate()},
         // No date begins so.
         Reading{"ab", false, false, QDate()}, Reading{"2a", false, false, QDate()}, Reading{".", false, false, QDate()},
@@ -76,227 +80,224 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"021120261", false, false, QDate()}, Reading{"02 11", false, false, QDate()},
         Reading{"\xd9\xa2.11.2026", false, false, QDate()})); // an Arabic-Indic two
 
-// A day alone or a day and a month has nothing to complete it in an empty field.
-TEST(TypedDate, a_part_of_a_date_without_a_date_to_complete_it_names_none)
+const QDate start(2026, 11, 13);
+const std::string notADate = "\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa).";
+
+std::string refusalOf(const char *text)
 {
-    EXPECT_EQ(TypedDate("2.11").date(), QDate());
-    EXPECT_EQ(TypedDate("2").date(), QDate());
-    EXPECT_EQ(TypedDate("2.11.2026").date(), QDate(2026, 11, 2));
+    return "\"" + std::string(text) + notADate;
 }
 
-// What the editor holds before the keys: its date with the whole text, the day, the month or the
-// year selected or the caret before the day, or (with a special value text) the empty editor.
-enum class Start { WholeText, Day, Caret, Month, Year, Empty };
-// What ends the keys: nothing, Enter, or leaving the editor.
-enum class End { None, Enter, Leave };
+// A window as a form has it: a field before the date editor, the editor, a field after it.
+class DateEditWindow {
+public:
+    // With `second`, a second date editor stands between the editor and the field after it.
+    explicit DateEditWindow(DateEdit *second = nullptr)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(edit);
+        if (second)
+            layout->addWidget(second);
+        layout->addWidget(after);
+        edit->setDate(start);
+        tarvokin::testsupport::showActive(&window);
+    }
 
-struct Typing {
-    const char *name;
-    Start start;
+    // The date asked for, or the refusal's message.
+    std::variant<QDate, std::string> asked()
+    {
+        try {
+            return edit->checkedDate();
+        } catch (const std::runtime_error &e) {
+            return std::string(e.what());
+        }
+    }
+
+    QWidget window;
+    QLineEdit *before = new QLineEdit;
+    DateEdit *edit = new DateEdit;
+    QLineEdit *after = new QLineEdit;
+};
+
+// Every way into the field, then a whole date as operators write it: that date, nothing else.
+using GestureAndText = std::tuple<DateGesture, const char *>;
+
+class WholeDateAfterGesture : public ::testing::TestWithParam<GestureAndText> {};
+
+TEST_P(WholeDateAfterGesture, is_the_date_taken)
+{
+    const auto [gesture, typed] = GetParam();
+    DateEditWindow w;
+    ASSERT_TRUE(enterDateField(w.edit, gesture));
+    typeIntoFocus(typed);
+    EXPECT_EQ(w.edit->text(), typed);
+    EXPECT_EQ(w.asked(), (std::variant<QDate, std::string>(TypedDate(typed).date())));
+    EXPECT_EQ(w.edit->text(), TypedDate(typed).date().toString("dd.MM.yyyy"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, WholeDateAfterGesture,
+                         ::testing::Combine(::testing::ValuesIn(tarvokin::testsupport::enteringGestures),
+                                            ::testing::Values("29.09.2026", "29092026", "7.11.2026")));
+
+// Keys after a gesture that leave a text in part, or a part typed over on purpose.
+struct Edit {
+    DateGesture gesture;
     const char *keys;
-    End end;
-    QString shown;
-    QDate date; // invalid: the editor is empty
-    bool invalid;
+    std::variant<QDate, std::string> result;
 };
 
-void PrintTo(const Typing &t, std::ostream *out)
+void PrintTo(const Edit &e, std::ostream *out)
 {
-    *out << t.name;
+    *out << tarvokin::testsupport::gestureName(e.gesture) << " then \"" << e.keys << '"';
 }
 
-class DateEditTyping : public ::testing::TestWithParam<Typing> {
-protected:
-    std::unique_ptr<DateEdit> edit = std::make_unique<DateEdit>();
+class EditAfterGesture : public ::testing::TestWithParam<Edit> {};
 
-    void start(Start how)
-    {
-        if (how == Start::Empty) {
-            edit->setMinimumDate(QDate(1753, 1, 1));
-            edit->setSpecialValueText(QStringLiteral(" "));
-            edit->setDate(edit->minimumDate());
-            return;
-        }
-        edit->setDate(base);
-        switch (how) {
-        case Start::WholeText: QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier); break;
-        case Start::Day: edit->setSelectedSection(QDateTimeEdit::DaySection); break;
-        case Start::Caret: edit->findChild<QLineEdit *>()->setCursorPosition(0); break; // as a click there
-        case Start::Month: edit->setSelectedSection(QDateTimeEdit::MonthSection); break;
-        case Start::Year: edit->setSelectedSection(QDateTimeEdit::YearSection); break;
-        case Start::Empty: break;
-        }
-    }
-
-    void end(End how)
-    {
-        if (how == End::Enter) {
-            QTest::keyClick(edit.get(), Qt::Key_Return);
-        } else if (how == End::Leave) {
-            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-            QApplication::sendEvent(edit.get(), &out);
-        }
-    }
-
-    QDate shownDate() const
-    {
-        return edit->specialValueText().isEmpty() || edit->date() != edit->minimumDate() ? edit->date() : QDate();
-    }
-};
-
-TEST_P(DateEditTyping, the_editor_shows_the_date_it_holds)
+TEST_P(EditAfterGesture, gives_the_date_shown_or_is_refused)
 {
-    const Typing &t = GetParam();
-    start(t.start);
-    QTest::keyClicks(edit.get(), QString::fromUtf8(t.keys));
-    end(t.end);
-    EXPECT_EQ(edit->text(), t.shown);
-    EXPECT_EQ(shownDate(), t.date);
-    EXPECT_EQ(edit->showsInvalid(), t.invalid);
+    const Edit &e = GetParam();
+    DateEditWindow w;
+    ASSERT_TRUE(enterDateField(w.edit, e.gesture));
+    typeIntoFocus(e.keys);
+    const QString shown = w.edit->text();
+    EXPECT_EQ(w.asked(), e.result);
+    if (std::holds_alternative<std::string>(e.result)) {
+        EXPECT_EQ(w.edit->text(), shown); // never replaced
+        EXPECT_TRUE(w.edit->showsInvalid());
+        EXPECT_EQ(w.edit->date(), start);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, DateEditTyping,
+    Keys, EditAfterGesture,
     ::testing::Values(
-        // A whole date over the selected text, over the day, or into the empty editor.
-        Typing{"all_dotted", Start::WholeText, "02.11.2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"all_short_day", Start::WholeText, "2.11.2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"all_digits", Start::WholeText, "02112026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"all_keypad_comma", Start::WholeText, "2,11,2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"day_dotted", Start::Day, "02.11.2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"day_short", Start::Day, "2.11.2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"caret_digits", Start::Caret, "02112026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"empty_dotted", Start::Empty, "02.11.2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"empty_digits", Start::Empty, "02112026", End::Leave, "02.11.2026", QDate(2026, 11, 2), false},
-        // A further digit after a whole date is refused.
-        Typing{"all_extra_digit", Start::WholeText, "02.11.20261", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        // Over one section, as QDateEdit does; a day or a day and a month keep the rest.
-        Typing{"day_only", Start::Day, "05", End::Enter, "05.10.2026", QDate(2026, 10, 5), false},
-        Typing{"day_only_left", Start::Day, "5", End::Leave, "05.10.2026", QDate(2026, 10, 5), false},
-        Typing{"all_day_month", Start::WholeText, "2.11", End::Enter, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"month", Start::Month, "11", End::None, "13.11.2026", QDate(2026, 11, 13), false},
-        Typing{"year", Start::Year, "2025", End::None, "13.10.2025", QDate(2025, 10, 13), false},
-        // Backspace takes back a character; a letter is refused.
-        Typing{"backspace", Start::WholeText, "02.12\b1.2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        Typing{"letters", Start::WholeText, "ab", End::Leave, "13.10.2026", base, false},
-        Typing{"letter_inside", Start::WholeText, "02.x11.2026", End::None, "02.11.2026", QDate(2026, 11, 2), false},
-        // A text that names no date stays as typed, shown as not valid, and the date stays.
-        Typing{"no_such_day", Start::WholeText, "31.02.2026", End::None, "31.02.2026", base, true},
-        Typing{"no_such_day_left", Start::WholeText, "31.02.2026", End::Leave, "31.02.2026", base, true},
-        Typing{"short_year_typing", Start::WholeText, "02.11.20", End::None, "02.11.20", base, false},
-        Typing{"short_year_enter", Start::WholeText, "02.11.20", End::Enter, "02.11.20", base, true},
-        Typing{"short_year_left", Start::WholeText, "02.11.20", End::Leave, "02.11.20", base, true},
-        Typing{"day_month_empty", Start::Empty, "2.11", End::Leave, "2.11", QDate(), true},
-        Typing{"minimum_in_empty", Start::Empty, "01.01.1753", End::None, "01.01.1753", QDate(), true},
-        Typing{"before_qt_range", Start::WholeText, "01.01.1000", End::None, "01.01.1000", base, true},
-        // Emptied: the empty editor is empty again; an editor without one shows nothing, not valid.
-        Typing{"empty_backspace", Start::Empty, "0\b", End::Leave, " ", QDate(), false},
-        Typing{"all_emptied", Start::WholeText, "\b", End::Leave, "", base, true}),
-    [](const ::testing::TestParamInfo<Typing> &info) { return std::string(info.param.name); });
+        // Erasing the end of the year leaves no date; finishing it again gives one.
+        Edit{DateGesture::ClickAfterEnd, "\b\b", refusalOf("13.11.20")},
+        Edit{DateGesture::ClickAfterEnd, "\b\b27", QDate(2027, 11, 13)},
+        Edit{DateGesture::ClickThenEnd, "\b", refusalOf("13.11.202")},
+        Edit{DateGesture::Tab, "\b", std::string("Scrieti o data: ziua, luna si anul (zz.ll.aaaa).")},
+        // A day, or a day and a month, is no date.
+        Edit{DateGesture::ClickMonth, "7", refusalOf("7")},
+        Edit{DateGesture::Tab, "7.11", refusalOf("7.11")},
+        Edit{DateGesture::ClickDay, "13.11.1", refusalOf("13.11.1")},
+        // No such day, and years no accounting date holds.
+        Edit{DateGesture::Tab, "31.02.2026", refusalOf("31.02.2026")},
+        Edit{DateGesture::ClickYearAgain, "31.12.1899", refusalOf("31.12.1899")},
+        Edit{DateGesture::ShiftTab, "01012100", refusalOf("01012100")},
+        Edit{DateGesture::Tab, "01.01.1900", QDate(1900, 1, 1)},
+        Edit{DateGesture::Tab, "31.12.2099", QDate(2099, 12, 31)},
+        // A part chosen on purpose is typed over.
+        Edit{DateGesture::DoubleClickMonth, "2", QDate(2026, 2, 13)},
+        Edit{DateGesture::DoubleClickMonth, "09", QDate(2026, 9, 13)},
+        Edit{DateGesture::DoubleClickYear, "2025", QDate(2025, 11, 13)},
+        Edit{DateGesture::DoubleClickYear, "25", refusalOf("13.11.25")},
+        // A key no date could follow is refused as it is typed.
+        Edit{DateGesture::Tab, "29.09.20261", QDate(2026, 9, 29)}, Edit{DateGesture::Tab, "2a9.x09.2026", QDate(2026, 9, 29)}));
+
+// Tab and Shift+Tab after a typed date leave the field, forwards and backwards alike, with the date
+// taken; the next date typed lands where the focus went.
+TEST(DateEditLeaving, tab_and_shift_tab_leave_the_field_with_the_date_typed)
+{
+    auto *second = new DateEdit;
+    second->setDate(start);
+    DateEditWindow w(second);
+
+    ASSERT_TRUE(enterDateField(second, DateGesture::ClickMonth));
+    typeIntoFocus("29.11.2026");
+    QTest::keyClick(second, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w.edit);
+    EXPECT_EQ(second->date(), QDate(2026, 11, 29));
+    EXPECT_EQ(second->text(), "29.11.2026");
+    typeIntoFocus("02.11.2026");
+    QTest::keyClick(w.edit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_EQ(w.edit->date(), QDate(2026, 11, 2));
+    EXPECT_EQ(second->date(), QDate(2026, 11, 29));
+
+    // Leaving a text that names no date keeps it, marked, and the date it had.
+    typeIntoFocus("3.11");
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.after);
+    EXPECT_EQ(second->text(), "3.11");
+    EXPECT_TRUE(second->showsInvalid());
+    EXPECT_EQ(second->date(), QDate(2026, 11, 29));
+}
 
 class DateEditTest : public ::testing::Test {
 protected:
-    std::unique_ptr<DateEdit> edit = std::make_unique<DateEdit>();
+    DateEditWindow w;
+    DateEdit *edit = w.edit;
 
-    void SetUp() override { edit->setDate(base); }
-    void selectAll() { QTest::keyClick(edit.get(), Qt::Key_A, Qt::ControlModifier); }
-
-    std::string refusal()
-    {
-        try {
-            edit->checkedDate();
-        } catch (const std::runtime_error &e) {
-            return e.what();
-        }
-        return "";
-    }
+    void selectAll() { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); }
 };
-
-TEST_F(DateEditTest, checked_date_ends_the_entry_and_refuses_a_text_that_names_no_date)
-{
-    selectAll();
-    QTest::keyClicks(edit.get(), "2.11");
-    EXPECT_EQ(edit->checkedDate(), QDate(2026, 11, 2));
-    EXPECT_EQ(edit->text(), "02.11.2026");
-
-    const struct {
-        const char *keys;
-        std::string message;
-    } cases[] = {
-        {"02.11.20", "\"02.11.20\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa)."},
-        {"31.02.2026", "\"31.02.2026\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa)."},
-        {"\b", "Scrieti o data: ziua, luna si anul (zz.ll.aaaa)."},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.keys);
-        edit->setDate(base);
-        selectAll();
-        QTest::keyClicks(edit.get(), c.keys);
-        EXPECT_EQ(refusal(), c.message);
-        EXPECT_TRUE(edit->showsInvalid());
-        EXPECT_EQ(edit->date(), base);
-    }
-}
-
-// QDateEdit keeps its date while a section is typed in part; the text is what counts.
-TEST_F(DateEditTest, a_year_typed_in_part_is_refused_not_replaced)
-{
-    edit->setSelectedSection(QDateTimeEdit::YearSection);
-    QTest::keyClicks(edit.get(), "20");
-    ASSERT_EQ(edit->text(), "13.10.20");
-    EXPECT_EQ(refusal(), "\"13.10.20\" nu este o data; scrieti ziua, luna si anul (zz.ll.aaaa).");
-    EXPECT_EQ(edit->text(), "13.10.20");
-    EXPECT_TRUE(edit->showsInvalid());
-    // Finishing the year as typed gives the date.
-    QTest::keyClicks(edit.get(), "25");
-    EXPECT_EQ(edit->checkedDate(), QDate(2025, 10, 13));
-    EXPECT_FALSE(edit->showsInvalid());
-}
 
 TEST_F(DateEditTest, escape_drops_the_entry_and_a_set_date_replaces_it)
 {
+    edit->setFocus();
     selectAll();
-    QTest::keyClicks(edit.get(), "02.1");
+    QTest::keyClicks(edit, "02.1");
     EXPECT_TRUE(edit->holdsEntry());
-    QTest::keyClick(edit.get(), Qt::Key_Escape);
+    QSignalSpy dropped(edit, &DateEdit::entryDropped);
+    QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_FALSE(edit->holdsEntry());
-    EXPECT_EQ(edit->text(), "13.10.2026");
+    EXPECT_EQ(dropped.count(), 1);
+    EXPECT_EQ(edit->text(), "13.11.2026");
 
     selectAll();
-    QTest::keyClicks(edit.get(), "31.02.2026");
+    QTest::keyClicks(edit, "31.02.2026");
     ASSERT_TRUE(edit->showsInvalid());
-    edit->setDate(base);
+    edit->setDate(start);
     EXPECT_FALSE(edit->holdsEntry());
     EXPECT_FALSE(edit->showsInvalid());
-    EXPECT_EQ(edit->text(), "13.10.2026");
+    EXPECT_EQ(edit->text(), "13.11.2026");
 }
 
-TEST_F(DateEditTest, arrows_step_the_selected_section_and_end_an_entry_first)
+TEST_F(DateEditTest, arrows_step_the_part_chosen_within_the_years_and_read_an_entry_first)
 {
+    edit->setFocus();
     edit->setSelectedSection(QDateTimeEdit::MonthSection);
-    QTest::keyClick(edit.get(), Qt::Key_Up);
-    EXPECT_EQ(edit->date(), QDate(2026, 11, 13));
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->date(), QDate(2026, 12, 13));
 
-    edit->setSelectedSection(QDateTimeEdit::DaySection);
-    QTest::keyClicks(edit.get(), "05");
-    QTest::keyClick(edit.get(), Qt::Key_Up); // the day typed, then one day on
-    EXPECT_EQ(edit->date(), QDate(2026, 11, 6));
-    EXPECT_EQ(edit->text(), "06.11.2026");
+    QTest::mouseDClick(edit->findChild<QLineEdit *>(), Qt::LeftButton, {},
+                       tarvokin::testsupport::caretPoint(edit->findChild<QLineEdit *>(), 8));
+    QTest::keyClick(edit, Qt::Key_Down); // the year chosen by the double-click
+    EXPECT_EQ(edit->date(), QDate(2025, 12, 13));
 
     selectAll();
-    QTest::keyClicks(edit.get(), "02.11.20");
-    QTest::keyClick(edit.get(), Qt::Key_Down); // no date to step from the entry: nothing moves
+    QTest::keyClicks(edit, "05.11.2026");
+    QTest::keyClick(edit, Qt::Key_Up); // the entry read, then stepped
+    EXPECT_NE(edit->date(), QDate(2025, 12, 13));
+    EXPECT_EQ(edit->text(), edit->date().toString("dd.MM.yyyy"));
+
+    selectAll();
+    QTest::keyClicks(edit, "02.11.20");
+    const QDate before = edit->date();
+    QTest::keyClick(edit, Qt::Key_Down); // no date to step from the entry: nothing moves
     EXPECT_EQ(edit->text(), "02.11.20");
-    EXPECT_EQ(edit->date(), QDate(2026, 11, 6));
+    EXPECT_EQ(edit->date(), before);
     EXPECT_TRUE(edit->showsInvalid());
+
+    QSignalSpy changed(edit, &QDateEdit::dateChanged);
+    edit->setDate(QDate(2099, 12, 13));
+    edit->setSelectedSection(QDateTimeEdit::YearSection);
+    changed.clear();
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->date(), QDate(2099, 12, 13));
+    EXPECT_EQ(changed.count(), 0);
+    edit->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->date(), QDate(2099, 12, 14));
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(DateEditTest, the_calendar_picks_a_date_also_over_an_entry)
 {
-    edit->show();
+    edit->setFocus();
     selectAll();
-    QTest::keyClicks(edit.get(), "02.11.20");
-    QTest::mouseClick(edit.get(), Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
+    QTest::keyClicks(edit, "02.11.20");
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 5, edit->height() / 2));
     ASSERT_TRUE(edit->calendarWidget()->isVisible());
     EXPECT_EQ(edit->text(), "02.11.20");
     edit->calendarWidget()->setSelectedDate(QDate(2026, 11, 20));
@@ -310,16 +311,55 @@ TEST_F(DateEditTest, the_calendar_picks_a_date_also_over_an_entry)
 TEST_F(DateEditTest, a_text_that_names_no_date_is_painted_as_not_valid)
 {
     const QColor usual = edit->palette().color(QPalette::Text);
+    edit->setFocus();
     selectAll();
-    QTest::keyClicks(edit.get(), "31.02.2026");
+    QTest::keyClicks(edit, "31.02.2026");
     EXPECT_NE(edit->palette().color(QPalette::Text), usual);
-    QTest::keyClick(edit.get(), Qt::Key_Backspace);
-    QTest::keyClicks(edit.get(), "5");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, "5");
     EXPECT_EQ(edit->text(), "31.02.2025"); // ... still no such day
     EXPECT_NE(edit->palette().color(QPalette::Text), usual);
     selectAll();
-    QTest::keyClicks(edit.get(), "02.11.2026");
+    QTest::keyClicks(edit, "02.11.2026");
     EXPECT_EQ(edit->palette().color(QPalette::Text), usual);
+}
+
+// An editor that may be empty: keys that add no digit leave it empty and start nothing; a digit
+// erased again, or Escape, drops the entry; a date emptied empties the editor.
+TEST_F(DateEditTest, an_empty_editor_stays_empty_under_keys_that_add_no_digit)
+{
+    edit->setMinimumDate(QDate(1753, 1, 1));
+    edit->setSpecialValueText(QStringLiteral(" "));
+    edit->setDate(edit->minimumDate());
+    QSignalSpy edited(edit, &DateEdit::entryEdited), dropped(edit, &DateEdit::entryDropped);
+    for (DateGesture gesture : {DateGesture::Tab, DateGesture::ClickDay}) {
+        ASSERT_TRUE(enterDateField(edit, gesture));
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Escape, Qt::Key_Up})
+            QTest::keyClick(edit, key);
+        selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_FALSE(edit->holdsEntry());
+        EXPECT_EQ(edit->date(), edit->minimumDate());
+        EXPECT_EQ(edit->checkedDate(), QDate());
+    }
+    EXPECT_EQ(edited.count(), 0);
+
+    typeIntoFocus("2\b");
+    EXPECT_FALSE(edit->holdsEntry());
+    EXPECT_EQ(dropped.count(), 1);
+    typeIntoFocus("2");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(dropped.count(), 2);
+    EXPECT_EQ(edit->checkedDate(), QDate());
+
+    typeIntoFocus("02112026");
+    EXPECT_EQ(edit->checkedDate(), QDate(2026, 11, 2));
+    selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->date(), edit->minimumDate());
+    EXPECT_EQ(edit->text(), " ");
+    typeIntoFocus("01.01.1753"); // the stand-in for empty is no date to type
+    EXPECT_EQ(std::get<std::string>(w.asked()), refusalOf("01.01.1753"));
 }
 
 } // namespace
