@@ -37,6 +37,7 @@ DbDateEdit::DbDateEdit(QWidget *parent) : DateEdit(parent), link_(new FieldDataL
     connect(this, &QDateEdit::dateChanged, this, &DbDateEdit::writeDate);
     connect(this, &DateEdit::entryEdited, this, &DbDateEdit::startEdit);
     connect(this, &DateEdit::entryDropped, this, &DbDateEdit::dropStartedEdit);
+    connect(link_, &FieldDataLink::rowModified, this, [this] { entryStartedEdit_ = false; });
     link_->setPostCheck([this] { checkedDate(); });
     calendarWidget()->installEventFilter(this);
     showValue();
@@ -49,7 +50,6 @@ bool DbDateEdit::isNull() const
 
 void DbDateEdit::showValue()
 {
-    entryStartedEdit_ = false;
     QDate shown = nullDate;
     try {
         const db::Value value = link_->value();
@@ -59,10 +59,14 @@ void DbDateEdit::showValue()
         // A field that holds no date shows as empty.
     }
     showing_ = true;
-    if (date() != shown)
+    if (date() != shown) {
+        entryStartedEdit_ = false; // another row, or its value changed under the entry
         setDate(shown);
-    else if (const db::Query *query = link_->activeQuery(); !query || !query->isEditing())
+    }
+    if (const db::Query *query = link_->activeQuery(); !query || !query->isEditing()) {
+        entryStartedEdit_ = false;
         dropEntry(); // the change it was typed for was posted, cancelled or left behind
+    }
     setReadOnly(!link_->canModify());
     showing_ = false;
 }

@@ -17,6 +17,10 @@ void FieldDataLink::setDataSource(DataSource *source)
         connect(source_, &DataSource::queryChanged, this, &FieldDataLink::followQuery);
         connect(source_, &DataSource::queryChanged, this, &FieldDataLink::notifyChanged);
         connect(source_, &DataSource::queryEvent, this, &FieldDataLink::notifyChanged);
+        connect(source_, &DataSource::queryEvent, this, [this](const db::QueryEvent &event) {
+            if (event.type == db::QueryEvent::Type::RowChanged && !writing_)
+                emit rowModified();
+        });
         connect(source_, &QObject::destroyed, this, &FieldDataLink::followQuery);
         connect(source_, &QObject::destroyed, this, &FieldDataLink::notifyChanged);
     }

@@ -48,6 +48,8 @@ public:
 signals:
     // The value, or whether it can be modified, may have changed.
     void changed();
+    // A value of the current row was assigned by someone other than this link.
+    void rowModified();
 
 private:
     void notifyChanged();

@@ -444,6 +444,18 @@ TEST_F(DocEfactTest, an_empty_bt26_stays_empty_and_an_entry_dropped_writes_no_ro
         EXPECT_EQ(stored("AF001001", "tip_doc"), "");
     }
 
+    // A refused Post does not make the entry's edit another's: Escape still drops both.
+    ASSERT_TRUE(enterDateField(bt26, DateGesture::Tab));
+    typeIntoFocus("29.1");
+    QTest::mouseClick(refs->cxDBNavigator1->button(Nav::Post), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    errors.clear();
+    QTest::keyClick(bt26, Qt::Key_Escape);
+    EXPECT_EQ(refs->dsDocEfact.state(), State::Browse);
+    focus("DA00003");
+    focus("AF001001");
+    EXPECT_EQ(stored("AF001001", "tip_doc"), "");
+
     typeInto(refs->cxDBMemoRefCumparatorBt10, "BUY-7");
     ASSERT_TRUE(enterDateField(bt26, DateGesture::ClickAfterEnd));
     QTest::keyClick(bt26, Qt::Key_Backspace);
