@@ -5,7 +5,6 @@
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 namespace tarvokin::ui {
 namespace {
