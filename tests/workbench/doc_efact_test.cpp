@@ -75,12 +75,7 @@ protected:
     // "" when it has none.
     std::string stored(const std::string &nrDoc, const std::string &columns)
     {
-        tarvokin::db::Connection company(pgSettings(companyDb));
-        tarvokin::db::Query row(company, "row",
-                                "select concat_ws('|', " + columns + ") as v from doc_efact where nr_doc = :n");
-        row.param("n").setString(nrDoc);
-        row.open();
-        return row.recordCount() ? row.asString("v") : "";
+        return scalarInCompany("select concat_ws('|', " + columns + ") as v from doc_efact where nr_doc = :n", nrDoc);
     }
 
     static QString dayOf(const tarvokin::db::Query &docs)

@@ -74,13 +74,16 @@ protected:
 
     void inCompany(const std::string &sql) { runSql(companyDb, sql); }
 
-    // The first column of the first row a query of the company database gives, as text.
-    std::string scalarInCompany(const std::string &sql)
+    // The column `v` of the first row a query of the company database gives, as text; "" when it
+    // gives no row. `nrDoc`, when given, is bound to the query's parameter :n.
+    std::string scalarInCompany(const std::string &sql, const std::string &nrDoc = {})
     {
         tarvokin::db::Connection company(pgSettings(companyDb));
-        tarvokin::db::Query query(company, "scalar", "select (" + sql + ")::text as v");
+        tarvokin::db::Query query(company, "scalar", sql);
+        if (!nrDoc.empty())
+            query.param("n").setString(nrDoc);
         query.open();
-        return query.asString("v");
+        return query.recordCount() ? query.asString("v") : "";
     }
 
     // Sets the dates as the operator would and presses "Cauta".

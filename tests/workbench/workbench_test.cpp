@@ -404,7 +404,7 @@ TEST_F(DateRangeTest, dates_typed_whole_are_the_dates_searched)
 TEST_F(DateRangeTest, dates_typed_whole_after_any_gesture_are_the_dates_searched)
 {
     const std::string inRange = scalarInCompany(
-        "SELECT count(*) FROM doc WHERE data_doc BETWEEN current_date - 40 AND current_date - 3 AND tip_doc = 'FactFI'"
+        "SELECT count(*)::text AS v FROM doc WHERE data_doc BETWEEN current_date - 40 AND current_date - 3 AND tip_doc = 'FactFI'"
         " AND (tip_doc_fel = 'Autofacturare' OR (tip_doc_fel = 'Contracte' AND nr_doc LIKE 'DA%'))");
     tarvokin::testsupport::showActive(form.get());
     const char *formats[] = {"dd.MM.yyyy", "ddMMyyyy", "d.M.yyyy"};

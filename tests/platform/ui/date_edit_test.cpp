@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
